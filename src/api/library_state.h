@@ -1,0 +1,29 @@
+// Process-wide state of the library, written only while the loader attaches or detaches it.
+#pragma once
+
+#include "win32_api.h"
+
+class ManagerLink;
+
+// The library's entry point, called by the loader; defined in dll_main.cpp.
+extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved);
+
+// A process attach: the first one creates the ManagerLink and records the module handle.
+void RecordProcessAttach(HINSTANCE module);
+
+// A process detach: the one that matches the first attach destroys the ManagerLink.
+void RecordProcessDetach();
+
+// The library's own module handle, recorded at the first process attach; null before it.
+HINSTANCE LibraryModule();
+
+// The process's ManagerLink while the library is attached, else null (also when its allocation
+// failed at attach).
+ManagerLink* LibraryManagerLink();
+
+// Process attaches not yet matched by a detach.
+LONG LibraryAttachCount();
+
+// The link the exports work through. ManagerLink holds no state, so when the process-wide object
+// could not be allocated the exports use an equivalent static one and behave the same.
+const ManagerLink& Link();

@@ -1,0 +1,25 @@
+// ManagerLink: everything the library does to or about the Brimlet Manager.
+//
+// The class holds no data: every operation looks the manager's window up afresh, so any thread
+// may call any operation at any time, and a default-constructed object is as good as another.
+// Sends wait for the manager's window procedure without a time limit; the waits poll the window
+// every 100 ms on the caller's thread and neither pump nor dispatch the caller's messages.
+#pragma once
+
+#include "win32_api.h"
+
+class ManagerLink {
+ public:
+  // The manager's top-level window (class "Vanterock", any title), or null when it is not running.
+  HWND FindManagerWindow() const;
+
+  // Asks a running manager to quit: BL_OK when it acknowledges or when no manager runs,
+  // BL_ERR_STOP_FAILED when it answers anything else.
+  DWORD RequestManagerQuit() const;
+
+  // 1 once the manager's window is gone; 0 when it is still there after 60 polls (about 6 s).
+  int WaitForManagerExit() const;
+
+  // 1 once the manager's window exists; 0 when it has not appeared after 1200 polls (about 120 s).
+  int WaitForManagerStart() const;
+};

@@ -1,0 +1,43 @@
+// Test control of the host stand-in: the windows it knows, its virtual clock, and counts of the
+// Win32 calls made through it. Native builds only; nothing in the library includes this.
+//
+// A window exists from its appearance time up to, not including, its vanishing time, both on the
+// virtual clock. FindWindowA only sees windows that exist at the current virtual time, and
+// SendMessageA only reaches them. Sleep moves the clock forward instantly, so a window scheduled
+// to vanish during a sleep is gone when the sleep returns, and was there until it began.
+#pragma once
+
+#include "win32_api.h"
+
+#include <functional>
+
+namespace platform_test {
+
+using WindowProcedure = std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)>;
+
+// Milliseconds on the virtual clock since the last Reset.
+DWORD Now();
+
+// Creates a top-level window that exists from `appearAt` on the virtual clock (now, by default).
+HWND CreateTopLevelWindow(const char* className, WindowProcedure procedure,
+                          const char* title = "");
+HWND CreateTopLevelWindowAt(DWORD appearAt, const char* className, WindowProcedure procedure,
+                            const char* title = "");
+
+// Makes the window vanish now, or at `vanishAt` on the virtual clock. Stale handles are ignored.
+// May be called from inside the window's own procedure.
+void DestroyTopLevelWindow(HWND window);
+void DestroyTopLevelWindowAt(HWND window, DWORD vanishAt);
+
+// Whether the window exists at the current virtual time.
+bool WindowExists(HWND window);
+
+enum class Call { FindWindowA, SendMessageA, Sleep };
+
+// How often the call was made since the last Reset.
+unsigned CallCount(Call call);
+
+// Forgets every window, sets the clock to 0 and clears the counts.
+void Reset();
+
+}  // namespace platform_test
