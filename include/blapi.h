@@ -29,7 +29,7 @@ extern "C" {
 #define BL_OK ((DWORD)0x00000000)
 #define BL_ERR_NOT_RUNNING ((DWORD)0x10000001)    /* no manager window exists */
 #define BL_ERR_BAD_CONN_TYPE ((DWORD)0x10000002)  /* connection type not 0, 1 or 2 */
-#define BL_ERR_NOT_CONFIRMED ((DWORD)0x10000003)  /* no acknowledgement, or setting not as wanted */
+#define BL_ERR_NOT_CONFIRMED ((DWORD)0x10000003)  /* not acknowledged, or setting not as wanted */
 #define BL_ERR_SETTING_WRITE ((DWORD)0x10000004)  /* listener setting could not be written */
 #define BL_ERR_BAD_APP_ACTION ((DWORD)0x10000005) /* application action not 0, 1 or 2 */
 #define BL_ERR_STOP_FAILED ((DWORD)0x10000006)    /* quit refused, or window did not go away */

@@ -4,12 +4,12 @@
 
 #include <stdio.h>
 
-#define CHECK(condition)                                    \
-  do {                                                      \
-    if (!(condition)) {                                     \
-      fprintf(stderr, "check failed: %s\n", #condition);    \
-      return 1;                                             \
-    }                                                       \
+#define CHECK(condition)                                 \
+  do {                                                   \
+    if (!(condition)) {                                  \
+      fprintf(stderr, "check failed: %s\n", #condition); \
+      return 1;                                          \
+    }                                                    \
   } while (0)
 
 int main(void) {

@@ -28,8 +28,10 @@ TEST(RequestManagerQuit, WithoutManagerSucceeds) {
 
 // The reply to CMD_QUIT decides; only the acknowledgement counts as accepted.
 TEST(RequestManagerQuit, AcceptsOnlyTheAcknowledgement) {
-  const std::pair<LRESULT, DWORD> cases[] = {
-      {kAck, BL_OK}, {0, BL_ERR_STOP_FAILED}, {1, BL_ERR_STOP_FAILED}, {kAck - 1, BL_ERR_STOP_FAILED}};
+  const std::pair<LRESULT, DWORD> cases[] = {{kAck, BL_OK},
+                                             {0, BL_ERR_STOP_FAILED},
+                                             {1, BL_ERR_STOP_FAILED},
+                                             {kAck - 1, BL_ERR_STOP_FAILED}};
   for (const auto& c : cases) {
     ScriptedManager manager;
     manager.SetReply(CMD_QUIT, c.first);

@@ -64,7 +64,9 @@ DWORD WINAPI BlDisplayCustomDlg(void) { return NotifyManager(CMD_CUSTOM_DLG); }
 
 DWORD WINAPI BlDisplaySetupDlg(void) { return NotifyManager(CMD_SETUP_DLG); }
 
-DWORD WINAPI BlDisplayLog(DWORD value) { return NotifyManager(CMD_SHOW_LOG, AsMessageValue(value)); }
+DWORD WINAPI BlDisplayLog(DWORD value) {
+  return NotifyManager(CMD_SHOW_LOG, AsMessageValue(value));
+}
 
 DWORD WINAPI BlResetComm(void) { return NotifyManager(CMD_RESET_COMM); }
 

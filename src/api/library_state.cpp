@@ -40,4 +40,3 @@ const ManagerLink& Link() {
   static const ManagerLink fallback{};
   return g_link != nullptr ? *g_link : fallback;
 }
-

@@ -14,10 +14,14 @@ using platform_test::CallCount;
 
 TEST(CallCounts, NoWindowMeansOneLookupAndNothingSent) {
   DWORD value = 0;
-  const std::function<DWORD()> calls[] = {
-      [&] { return BlGetSyncStatus(&value); }, BlCheckApiStatus, BlDisplayCustomDlg,
-      BlDisplaySetupDlg, [] { return BlDisplayLog(3); }, BlResetComm, BlRefreshConduitInfo,
-      [] { return BlDisplayFileLink(3); }};
+  const std::function<DWORD()> calls[] = {[&] { return BlGetSyncStatus(&value); },
+                                          BlCheckApiStatus,
+                                          BlDisplayCustomDlg,
+                                          BlDisplaySetupDlg,
+                                          [] { return BlDisplayLog(3); },
+                                          BlResetComm,
+                                          BlRefreshConduitInfo,
+                                          [] { return BlDisplayFileLink(3); }};
   unsigned lookups = 0;
   for (const auto& call : calls) {
     EXPECT_EQ(call(), BL_ERR_NOT_RUNNING);

@@ -48,15 +48,15 @@ TEST_P(ExitWait, LooksEvery100MsUpTo60TimesAfterTheFirst) {
   ExpectWait(c, ManagerLink().WaitForManagerExit());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Limits, ExitWait,
-    testing::Values(WaitCase{"AlreadyGone", 0, 1, 0, 1}, WaitCase{"GoneAtFirstSleep", 100, 1, 1, 2},
-                    WaitCase{"GoneDuringFirstSleep", 1, 1, 1, 2},
-                    WaitCase{"GoneBySixtiethLook", 6000, 1, 60, 61},
-                    WaitCase{"GoneDuringSixtyFirstSleep", 6001, 0, 61, 61},
-                    WaitCase{"GoneAtEndOfSixtyFirstSleep", 6100, 0, 61, 61},
-                    WaitCase{"NeverGone", kNever, 0, 61, 61}),
-    CaseName);
+INSTANTIATE_TEST_SUITE_P(Limits, ExitWait,
+                         testing::Values(WaitCase{"AlreadyGone", 0, 1, 0, 1},
+                                         WaitCase{"GoneAtFirstSleep", 100, 1, 1, 2},
+                                         WaitCase{"GoneDuringFirstSleep", 1, 1, 1, 2},
+                                         WaitCase{"GoneBySixtiethLook", 6000, 1, 60, 61},
+                                         WaitCase{"GoneDuringSixtyFirstSleep", 6001, 0, 61, 61},
+                                         WaitCase{"GoneAtEndOfSixtyFirstSleep", 6100, 0, 61, 61},
+                                         WaitCase{"NeverGone", kNever, 0, 61, 61}),
+                         CaseName);
 
 class StartWait : public testing::TestWithParam<WaitCase> {};
 
@@ -69,13 +69,13 @@ TEST_P(StartWait, LooksEvery100MsUpTo1200TimesAfterTheFirst) {
   ExpectWait(c, ManagerLink().WaitForManagerStart());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Limits, StartWait,
-    testing::Values(WaitCase{"AlreadyThere", 0, 1, 0, 1}, WaitCase{"AppearsAtFirstSleep", 100, 1, 1, 2},
-                    WaitCase{"AppearsBy1200thLook", 120000, 1, 1200, 1201},
-                    WaitCase{"AppearsDuringLastSleep", 120050, 0, 1201, 1201},
-                    WaitCase{"NeverAppears", kNever, 0, 1201, 1201}),
-    CaseName);
+INSTANTIATE_TEST_SUITE_P(Limits, StartWait,
+                         testing::Values(WaitCase{"AlreadyThere", 0, 1, 0, 1},
+                                         WaitCase{"AppearsAtFirstSleep", 100, 1, 1, 2},
+                                         WaitCase{"AppearsBy1200thLook", 120000, 1, 1200, 1201},
+                                         WaitCase{"AppearsDuringLastSleep", 120050, 0, 1201, 1201},
+                                         WaitCase{"NeverAppears", kNever, 0, 1201, 1201}),
+                         CaseName);
 
 // Only the manager's class counts: another top-level window does not end the start wait, and the
 // class name is matched without regard to case, as Windows matches class names.

@@ -6,8 +6,7 @@
 
 namespace {
 
-LRESULT CALLBACK ScriptedWindowProcedure(HWND window, UINT message, WPARAM wParam,
-                                         LPARAM lParam) {
+LRESULT CALLBACK ScriptedWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) {
     auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
     SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
@@ -56,8 +55,8 @@ ScriptedManager::ScriptedManager() : window_(std::make_unique<OwnedWindow>()) {
   ManagerScript* script = &script_;
   window_->thread = std::thread([script, &created] {
     // Top-level and hidden: FindWindowA sees hidden top-level windows, but not message-only ones.
-    HWND window = CreateWindowExA(0, MANAGER_WINDOW_CLASS, "Scripted manager", WS_OVERLAPPED, 0,
-                                  0, 100, 100, nullptr, nullptr, GetModuleHandleA(nullptr), script);
+    HWND window = CreateWindowExA(0, MANAGER_WINDOW_CLASS, "Scripted manager", WS_OVERLAPPED, 0, 0,
+                                  100, 100, nullptr, nullptr, GetModuleHandleA(nullptr), script);
     created.set_value(window);
     if (window == nullptr) {
       return;

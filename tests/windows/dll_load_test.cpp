@@ -17,8 +17,8 @@ struct ExportEntry {
 };
 
 const ExportEntry kExports[] = {
-    {"BlGetApiVersion", 2},      {"BlGetSyncStatus", 100},     {"BlCheckApiStatus", 101},
-    {"BlDisplayCustomDlg", 102}, {"BlDisplaySetupDlg", 103},   {"BlDisplayLog", 104},
+    {"BlGetApiVersion", 2},      {"BlGetSyncStatus", 100},      {"BlCheckApiStatus", 101},
+    {"BlDisplayCustomDlg", 102}, {"BlDisplaySetupDlg", 103},    {"BlDisplayLog", 104},
     {"BlResetComm", 105},        {"BlRefreshConduitInfo", 108}, {"BlDisplayFileLink", 1110},
 };
 
@@ -121,9 +121,9 @@ TEST_F(LoadedLibrary, VersionResourceSaysVersion1Point1) {
   EXPECT_EQ(fixed->dwFileVersionMS, 0x00010001u);
   EXPECT_EQ(fixed->dwProductVersionMS, 0x00010001u);
 
-  for (const auto& field : {std::make_pair("FileVersion", "1.1"),
-                            std::make_pair("ProductVersion", "1.1"),
-                            std::make_pair("ProductName", "Tevra Revurez")}) {
+  for (const auto& field :
+       {std::make_pair("FileVersion", "1.1"), std::make_pair("ProductVersion", "1.1"),
+        std::make_pair("ProductName", "Tevra Revurez")}) {
     std::string key = std::string("\\StringFileInfo\\040904E4\\") + field.first;
     char* text = nullptr;
     UINT length = 0;

@@ -16,18 +16,30 @@ namespace {
 
 const char* ResultName(DWORD code) {
   switch (code) {
-    case BL_OK: return "BL_OK";
-    case BL_ERR_NOT_RUNNING: return "BL_ERR_NOT_RUNNING";
-    case BL_ERR_BAD_CONN_TYPE: return "BL_ERR_BAD_CONN_TYPE";
-    case BL_ERR_NOT_CONFIRMED: return "BL_ERR_NOT_CONFIRMED";
-    case BL_ERR_SETTING_WRITE: return "BL_ERR_SETTING_WRITE";
-    case BL_ERR_BAD_APP_ACTION: return "BL_ERR_BAD_APP_ACTION";
-    case BL_ERR_STOP_FAILED: return "BL_ERR_STOP_FAILED";
-    case BL_ERR_NO_PATH: return "BL_ERR_NO_PATH";
-    case BL_ERR_LAUNCH_FAILED: return "BL_ERR_LAUNCH_FAILED";
-    case BL_ERR_BAD_CONN_STATE: return "BL_ERR_BAD_CONN_STATE";
-    case BL_ERR_NULL_ARG: return "BL_ERR_NULL_ARG";
-    default: return "manager's own value";
+    case BL_OK:
+      return "BL_OK";
+    case BL_ERR_NOT_RUNNING:
+      return "BL_ERR_NOT_RUNNING";
+    case BL_ERR_BAD_CONN_TYPE:
+      return "BL_ERR_BAD_CONN_TYPE";
+    case BL_ERR_NOT_CONFIRMED:
+      return "BL_ERR_NOT_CONFIRMED";
+    case BL_ERR_SETTING_WRITE:
+      return "BL_ERR_SETTING_WRITE";
+    case BL_ERR_BAD_APP_ACTION:
+      return "BL_ERR_BAD_APP_ACTION";
+    case BL_ERR_STOP_FAILED:
+      return "BL_ERR_STOP_FAILED";
+    case BL_ERR_NO_PATH:
+      return "BL_ERR_NO_PATH";
+    case BL_ERR_LAUNCH_FAILED:
+      return "BL_ERR_LAUNCH_FAILED";
+    case BL_ERR_BAD_CONN_STATE:
+      return "BL_ERR_BAD_CONN_STATE";
+    case BL_ERR_NULL_ARG:
+      return "BL_ERR_NULL_ARG";
+    default:
+      return "manager's own value";
   }
 }
 
@@ -46,12 +58,14 @@ bool Report(const char* call, DWORD code, const char* what, DWORD value) {
 
 bool Version() {
   DWORD version = 0;
-  return Report("BlGetApiVersion", BlGetApiVersion(&version), "version", version);
+  DWORD code = BlGetApiVersion(&version);  // before the value is read for the report
+  return Report("BlGetApiVersion", code, "version", version);
 }
 
 bool Sync() {
   DWORD status = 0;
-  return Report("BlGetSyncStatus", BlGetSyncStatus(&status), "sync status", status);
+  DWORD code = BlGetSyncStatus(&status);
+  return Report("BlGetSyncStatus", code, "sync status", status);
 }
 
 bool Status() { return Report("BlCheckApiStatus", BlCheckApiStatus()); }

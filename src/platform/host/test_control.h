@@ -19,8 +19,7 @@ using WindowProcedure = std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)>;
 DWORD Now();
 
 // Creates a top-level window that exists from `appearAt` on the virtual clock (now, by default).
-HWND CreateTopLevelWindow(const char* className, WindowProcedure procedure,
-                          const char* title = "");
+HWND CreateTopLevelWindow(const char* className, WindowProcedure procedure, const char* title = "");
 HWND CreateTopLevelWindowAt(DWORD appearAt, const char* className, WindowProcedure procedure,
                             const char* title = "");
 

@@ -1,0 +1,32 @@
+# The two commands of the project, each of which first installs what the machine lacks:
+#   make demo   build BLAPI.dll and blctl, and run blctl under Wine
+#   make test   build both presets and run every test of both
+JOBS := $(shell nproc 2>/dev/null || echo 2)
+WINE_RUN := cmake/wine-run.sh $(CURDIR)/build/windows/wineprefix
+
+.PHONY: demo test deps host windows format
+
+deps:
+	@sh cmake/install-deps.sh
+
+host: deps
+	cmake --preset host
+	cmake --build --preset host -j $(JOBS)
+
+windows: deps
+	cmake --preset windows
+	cmake --build --preset windows -j $(JOBS)
+
+test: host windows
+	ctest --preset host -j $(JOBS)
+	ctest --preset windows -j $(JOBS)
+
+# blctl exits 1 when a call does not return BL_OK, as most do without a manager; anything
+# above that (a usage error, a crash) fails the demo.
+demo: windows
+	@$(WINE_RUN) build/windows/bin/blctl.exe probe; status=$$?; \
+	  if [ $$status -gt 1 ]; then echo "blctl failed: $$status"; exit $$status; fi
+
+format:
+	find include src tools tests \( -name '*.h' -o -name '*.cpp' -o -name '*.c' \) -print0 \
+	  | xargs -0 clang-format -i

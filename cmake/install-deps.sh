@@ -1,0 +1,29 @@
+#!/bin/sh
+# Installs, on Debian 12, whatever building and testing both presets needs and this machine lacks:
+# CMake and g++ with GoogleTest for the host build; MinGW-w64 for i686, GoogleTest's sources and
+# 32-bit Wine for the Windows build. Does nothing when everything is there. Uses sudo unless root.
+set -eu
+
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+
+missing=""
+for package in cmake make g++ libgtest-dev googletest g++-mingw-w64-i686 wine wine32:i386; do
+  installed "$package" || missing="$missing $package"
+done
+[ -z "$missing" ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+  as_root=""
+else
+  as_root="sudo"
+fi
+
+echo "installing:$missing"
+case "$missing" in
+  *:i386*)
+    dpkg --print-foreign-architectures | grep -qx i386 || $as_root dpkg --add-architecture i386
+    ;;
+esac
+$as_root apt-get update -qq
+# shellcheck disable=SC2086 # one word per package
+$as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
