@@ -8,6 +8,8 @@
 // The exit status is 0 when every call returned BL_OK, 1 when one did not, 2 for a usage error.
 #include <blapi.h>
 
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -97,11 +99,16 @@ int Usage() {
   return 2;
 }
 
-// A decimal or 0x-prefixed 32-bit value, all of the argument.
+// A decimal or 0x-prefixed 32-bit value, all of the argument. Read as 64 bits, since unsigned
+// long is only 32 bits on Windows and strtoul would clamp a larger value instead of failing.
 bool ParseValue(const char* text, DWORD* value) {
+  if (!std::isdigit(static_cast<unsigned char>(text[0]))) {
+    return false;  // no sign, no white space
+  }
   char* end = nullptr;
-  unsigned long parsed = std::strtoul(text, &end, 0);
-  if (end == text || *end != '\0' || parsed > 0xFFFFFFFFul) {
+  errno = 0;
+  unsigned long long parsed = std::strtoull(text, &end, 0);
+  if (errno != 0 || *end != '\0' || parsed > 0xFFFFFFFFull) {
     return false;
   }
   *value = static_cast<DWORD>(parsed);
