@@ -6,23 +6,10 @@
 
 namespace {
 
-struct ManagerReply {
-  bool delivered;  // false when no manager window exists: nothing was sent
-  LRESULT value;
-};
-
-// Looks the manager's window up afresh and sends it one sub-command, waiting for the reply.
-ManagerReply SendManagerCommand(WPARAM command, LPARAM value = 0) {
-  HWND window = Link().FindManagerWindow();
-  if (window == nullptr) {
-    return {false, 0};
-  }
-  return {true, SendMessageA(window, MANAGER_API_MESSAGE, command, value)};
-}
-
 // For the sub-commands whose reply means nothing to the caller.
 DWORD NotifyManager(WPARAM command, LPARAM value = 0) {
-  return SendManagerCommand(command, value).delivered ? BL_OK : BL_ERR_NOT_RUNNING;
+  LRESULT ignored = 0;
+  return Link().SendManagerCommand(command, value, &ignored) ? BL_OK : BL_ERR_NOT_RUNNING;
 }
 
 // The caller's 32-bit value travels unchanged in the second message parameter.
@@ -44,20 +31,20 @@ DWORD WINAPI BlGetSyncStatus(DWORD* syncStatus) {
   if (syncStatus == nullptr) {
     return BL_ERR_NULL_ARG;
   }
-  ManagerReply reply = SendManagerCommand(CMD_SYNC_STATUS);
-  if (!reply.delivered) {
+  LRESULT reply = 0;
+  if (!Link().SendManagerCommand(CMD_SYNC_STATUS, 0, &reply)) {
     return BL_ERR_NOT_RUNNING;
   }
-  *syncStatus = reply.value != 0 ? 1 : 0;
+  *syncStatus = reply != 0 ? 1 : 0;
   return BL_OK;
 }
 
 DWORD WINAPI BlCheckApiStatus(void) {
-  ManagerReply reply = SendManagerCommand(CMD_STATUS);
-  if (!reply.delivered) {
+  LRESULT reply = 0;
+  if (!Link().SendManagerCommand(CMD_STATUS, 0, &reply)) {
     return BL_ERR_NOT_RUNNING;
   }
-  return static_cast<DWORD>(reply.value) == MANAGER_ACK ? BL_OK : BL_ERR_NOT_CONFIRMED;
+  return ManagerLink::IsAcknowledgement(reply) ? BL_OK : BL_ERR_NOT_CONFIRMED;
 }
 
 DWORD WINAPI BlDisplayCustomDlg(void) { return NotifyManager(CMD_CUSTOM_DLG); }
@@ -71,11 +58,11 @@ DWORD WINAPI BlDisplayLog(DWORD value) {
 DWORD WINAPI BlResetComm(void) { return NotifyManager(CMD_RESET_COMM); }
 
 DWORD WINAPI BlRefreshConduitInfo(void) {
-  ManagerReply reply = SendManagerCommand(CMD_REFRESH_CONDUITS);
-  if (!reply.delivered) {
+  LRESULT reply = 0;
+  if (!Link().SendManagerCommand(CMD_REFRESH_CONDUITS, 0, &reply)) {
     return BL_ERR_NOT_RUNNING;
   }
-  return static_cast<DWORD>(reply.value);
+  return static_cast<DWORD>(reply);
 }
 
 DWORD WINAPI BlDisplayFileLink(DWORD value) {

@@ -13,6 +13,13 @@ class ManagerLink {
   // The manager's top-level window (class "Vanterock", any title), or null when it is not running.
   HWND FindManagerWindow() const;
 
+  // Looks the window up afresh and sends it MANAGER_API_MESSAGE with `command` and `value`,
+  // waiting for the reply. False, with nothing sent and `reply` untouched, when there is no window.
+  bool SendManagerCommand(WPARAM command, LPARAM value, LRESULT* reply) const;
+
+  // Whether a reply is the manager's acknowledgement, which is 32 bits whatever LRESULT's width.
+  static bool IsAcknowledgement(LRESULT reply);
+
   // Asks a running manager to quit: BL_OK when it acknowledges or when no manager runs,
   // BL_ERR_STOP_FAILED when it answers anything else.
   DWORD RequestManagerQuit() const;

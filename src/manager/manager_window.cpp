@@ -28,13 +28,25 @@ int WaitForWindowPresence(const ManagerLink& link, bool wantPresent, int pollLim
 
 HWND ManagerLink::FindManagerWindow() const { return FindWindowA(MANAGER_WINDOW_CLASS, nullptr); }
 
-DWORD ManagerLink::RequestManagerQuit() const {
+bool ManagerLink::SendManagerCommand(WPARAM command, LPARAM value, LRESULT* reply) const {
   HWND window = FindManagerWindow();
   if (window == nullptr) {
-    return BL_OK;
+    return false;
   }
-  LRESULT reply = SendMessageA(window, MANAGER_API_MESSAGE, CMD_QUIT, 0);
-  return static_cast<DWORD>(reply) == MANAGER_ACK ? BL_OK : BL_ERR_STOP_FAILED;
+  *reply = SendMessageA(window, MANAGER_API_MESSAGE, command, value);
+  return true;
+}
+
+bool ManagerLink::IsAcknowledgement(LRESULT reply) {
+  return static_cast<DWORD>(reply) == MANAGER_ACK;
+}
+
+DWORD ManagerLink::RequestManagerQuit() const {
+  LRESULT reply = 0;
+  if (!SendManagerCommand(CMD_QUIT, 0, &reply)) {
+    return BL_OK;  // nothing to stop
+  }
+  return IsAcknowledgement(reply) ? BL_OK : BL_ERR_STOP_FAILED;
 }
 
 int ManagerLink::WaitForManagerExit() const {
