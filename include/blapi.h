@@ -100,8 +100,19 @@ DWORD WINAPI BlDisplayLog(DWORD value);
 /* @105: reset the manager's communications. */
 DWORD WINAPI BlResetComm(void);
 
+/* @106: switches one listener (type CONN_*) on (state 1) or off (state 0): through the running
+ * manager's toggle command, or in its settings when it is not running; then reads the flag back. */
+DWORD WINAPI BlSetCommStatus(DWORD type, DWORD state);
+
+/* @107: stores the listener flag of one connection type as stored in the manager's settings. */
+DWORD WINAPI BlGetCommStatus(DWORD type, DWORD* state);
+
 /* @108: refresh the manager's conduit information; returns the manager's reply unchanged. */
 DWORD WINAPI BlRefreshConduitInfo(void);
+
+/* @109: stops (APP_STOP), starts (APP_START) or restarts (APP_RESTART) the manager; flags are
+ * LAUNCH_FLAG_* bits that choose the switches of its command line when it is started. */
+DWORD WINAPI BlSetAppStatus(DWORD action, DWORD flags);
 
 /* @1110: show a file link in the manager; value is passed on to the manager as it is. */
 DWORD WINAPI BlDisplayFileLink(DWORD value);

@@ -1,4 +1,6 @@
-// ManagerLink: everything the library does to or about the Brimlet Manager.
+// ManagerLink: everything the library does to or about the Brimlet Manager: its window protocol
+// (manager_window.cpp), its listener settings (manager_listeners.cpp) and its process
+// (manager_process.cpp).
 //
 // The class holds no data: every operation looks the manager's window up afresh, so any thread
 // may call any operation at any time, and a default-constructed object is as good as another.
@@ -7,6 +9,8 @@
 #pragma once
 
 #include "win32_api.h"
+
+class TextBuffer;
 
 class ManagerLink {
  public:
@@ -29,4 +33,20 @@ class ManagerLink {
 
   // 1 once the manager's window exists; 0 when it has not appeared after 1200 polls (about 120 s).
   int WaitForManagerStart() const;
+
+  // Listener settings (manager_listeners.cpp).
+  // Each switches one listener to `state` (0 or 1) and answers with a result code of blapi.h.
+  DWORD SetLocalListener(DWORD state) const;
+  DWORD SetModemListener(DWORD state) const;
+  DWORD SetNetworkListener(DWORD state) const;
+  // The stored flag of "Brimlet Manager"/`valueName`, or `defaultState` when it cannot be read.
+  DWORD ReadListenerSetting(const char* valueName, DWORD defaultState) const;
+  // The settings store's own result code of writing the flag: 0, or a negative store code.
+  int WriteListenerSetting(const char* valueName, DWORD state) const;
+
+  // Process control (manager_process.cpp).
+  DWORD ChangeAppStatus(DWORD action, DWORD flags) const;
+  DWORD LaunchManager(DWORD flags) const;
+  void AppendStartSwitches(DWORD flags, TextBuffer& command) const;
+  DWORD ReadManagerPath(char* buffer, int* size) const;
 };

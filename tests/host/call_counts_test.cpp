@@ -1,7 +1,7 @@
 // What the exports leave unsent and unlooked-up, counted at the Win32 stand-in.
 #include "blapi.h"
 #include "manager/manager_link.h"
-#include "test_control.h"
+#include "windows_control.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "manager/manager_link.h"
 
 #include "blapi.h"
-#include "test_control.h"
+#include "windows_control.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Test main of the host build: every test starts with a fresh Win32 stand-in (no windows,
 // clock at 0, no calls counted).
-#include "test_control.h"
+#include "windows_control.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The scripted manager as a window of the host's Win32 stand-in.
 #include "support/scripted_manager.h"
 
-#include "test_control.h"
+#include "windows_control.h"
 
 struct ScriptedManager::OwnedWindow {
   HWND handle = nullptr;

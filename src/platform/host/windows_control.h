@@ -1,5 +1,6 @@
-// Test control of the host stand-in: the windows it knows, its virtual clock, and counts of the
-// Win32 calls made through it. Native builds only; nothing in the library includes this.
+// Test control of the host stand-in's windows and time: the windows it knows, its virtual clock,
+// and counts of the Win32 calls made through it. Native builds only; nothing in the library
+// includes this.
 //
 // A window exists from its appearance time up to, not including, its vanishing time, both on the
 // virtual clock. FindWindowA only sees windows that exist at the current virtual time, and

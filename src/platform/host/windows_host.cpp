@@ -1,5 +1,5 @@
-// Host stand-in for the Win32 window and timing calls, with the test control of test_control.h.
-#include "test_control.h"
+// Host stand-in for the Win32 window and timing calls, with the test control of windows_control.h.
+#include "windows_control.h"
 
 #include <cstring>
 #include <limits>

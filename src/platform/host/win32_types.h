@@ -1,0 +1,33 @@
+/*
+ * Host stand-in: the Win32 types and common constants that every area of the stand-in uses. Types
+ * keep their Win32 widths: DWORD and LONG are 32 bits, the message parameters and the result are
+ * pointer-sized. Valid C, because the public header includes it in native builds.
+ */
+#ifndef BLAPI_PLATFORM_HOST_WIN32_TYPES_H
+#define BLAPI_PLATFORM_HOST_WIN32_TYPES_H
+
+#include <stdint.h>
+
+#define WINAPI
+#define CALLBACK
+
+typedef int BOOL;
+typedef unsigned char BYTE;
+typedef uint32_t DWORD;
+typedef int32_t LONG;
+typedef unsigned int UINT;
+typedef uintptr_t WPARAM;
+typedef intptr_t LPARAM;
+typedef intptr_t LRESULT;
+typedef void* LPVOID;
+typedef const char* LPCSTR;
+typedef char* LPSTR;
+
+typedef struct HWND__* HWND;
+typedef struct HINSTANCE__* HINSTANCE;
+typedef HINSTANCE HMODULE;
+
+#define TRUE 1
+#define FALSE 0
+
+#endif /* BLAPI_PLATFORM_HOST_WIN32_TYPES_H */
