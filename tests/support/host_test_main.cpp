@@ -1,5 +1,6 @@
 // Test main of the host build: every test starts with a fresh Win32 stand-in (no windows,
-// clock at 0, no calls counted).
+// clock at 0, an empty registry, no calls counted or logged, no failures pending).
+#include "registry_control.h"
 #include "windows_control.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,10 @@
 namespace {
 
 class ResetStandIn : public testing::EmptyTestEventListener {
-  void OnTestStart(const testing::TestInfo& /*test*/) override { platform_test::Reset(); }
+  void OnTestStart(const testing::TestInfo& /*test*/) override {
+    platform_test::Reset();
+    platform_test::ResetRegistry();
+  }
 };
 
 }  // namespace

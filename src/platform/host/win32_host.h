@@ -7,5 +7,6 @@
 
 #include "win32_types.h"
 #include "win32_windows.h"
+#include "win32_registry.h"
 
 #endif /* BLAPI_PLATFORM_HOST_WIN32_HOST_H */

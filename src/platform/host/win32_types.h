@@ -23,9 +23,19 @@ typedef void* LPVOID;
 typedef const char* LPCSTR;
 typedef char* LPSTR;
 
+typedef DWORD* LPDWORD;
+typedef BYTE* LPBYTE;
+
 typedef struct HWND__* HWND;
 typedef struct HINSTANCE__* HINSTANCE;
 typedef HINSTANCE HMODULE;
+
+/* Passed as null by the library wherever a call takes one (registry keys, later processes). */
+typedef struct _SECURITY_ATTRIBUTES {
+  DWORD nLength;
+  LPVOID lpSecurityDescriptor;
+  BOOL bInheritHandle;
+} SECURITY_ATTRIBUTES, *LPSECURITY_ATTRIBUTES;
 
 #define TRUE 1
 #define FALSE 0

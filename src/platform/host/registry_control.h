@@ -1,0 +1,74 @@
+// Test control of the host stand-in's registry: keys and values put and inspected directly,
+// failures injected into the Nth call of a function, the open handles counted, and a log of the
+// calls made. Native builds only; nothing in the library includes this.
+//
+// Paths here are sub-key strings under HKEY_CURRENT_USER, as the library passes them; they follow
+// the same rules as the registry calls (backslash-separated, names compared without regard to
+// case). Nothing done through this control is counted, logged or subject to injected failures.
+#pragma once
+
+#include "win32_api.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform_test {
+
+enum class RegistryFunction {
+  RegOpenKeyExA,
+  RegQueryValueExA,
+  RegCreateKeyExA,
+  RegSetValueExA,
+  RegDeleteKeyA,
+  RegCloseKey,
+};
+
+struct RegistryValue {
+  DWORD type;
+  std::string data;  // the stored bytes, exactly as stored
+};
+
+// Creates the key and any missing parents.
+void PutRegistryKey(const std::string& path);
+
+// Creates the key if needed and stores the value with any type and any bytes, terminator or not.
+void PutRegistryValue(const std::string& path, const std::string& name, DWORD type,
+                      const std::string& data);
+
+bool RegistryKeyExists(const std::string& path);
+
+// Removes the key with everything below it; open handles to any of them see ERROR_KEY_DELETED.
+void RemoveRegistryTree(const std::string& path);
+
+// The value as stored, or nothing when the key or the value does not exist.
+std::optional<RegistryValue> GetRegistryValue(const std::string& path, const std::string& name);
+
+// Makes the `nth` call of `function` from now on (1: the next one) fail with `error`. The failing
+// call changes nothing and writes none of its outputs: a failed RegCloseKey leaves the handle
+// open. Several failures may be pending at once.
+void FailRegistryCall(RegistryFunction function, LONG error, unsigned nth = 1);
+
+// Handles given out by RegOpenKeyExA or RegCreateKeyExA and not yet closed.
+unsigned OpenRegistryKeyCount();
+
+// One registry call as the library made it.
+struct RegistryCall {
+  RegistryFunction function;
+  // The key the call names: its sub-key string for a call on HKEY_CURRENT_USER, or the open
+  // key's path followed by a backslash and the sub-key string; the open key's own path for
+  // RegQueryValueExA, RegSetValueExA and RegCloseKey.
+  std::string key;
+  std::string valueName;  // RegQueryValueExA and RegSetValueExA
+  REGSAM access;          // RegOpenKeyExA and RegCreateKeyExA
+  LSTATUS result;
+  unsigned openKeysBefore;  // open handles when the call began
+};
+
+// Every registry call since the last reset, in order.
+std::vector<RegistryCall> RegistryCalls();
+
+// Forgets every key, value, handle, pending failure and logged call.
+void ResetRegistry();
+
+}  // namespace platform_test
