@@ -1,0 +1,280 @@
+#include "settings/settings_store.h"
+
+#include "settings/decimal_text.h"
+#include "settings/registry_key.h"
+
+#include <string.h>
+
+namespace {
+
+constexpr char kBasePath[] = "Software\\Calvora\\Tevra Revurez\\";
+constexpr int kKeyPathCapacity = 300;
+static_assert(sizeof(kBasePath) - 1 + kSettingNameLimit + 1 <= kKeyPathCapacity,
+              "the longest section name must fit the key path buffer");
+
+// A number setting is read into a slot of 4 bytes first; a text too long for it is read again
+// into one of 16, which holds 15 characters and a terminator.
+constexpr DWORD kNumberSlotSize = 4;
+constexpr DWORD kNumberTextSize = 16;
+
+constexpr int kLargestCount = 0x7FFFFFFF;
+
+// Whether the name is 1 to 260 bytes long. Reads no more than 261 bytes of it, so a name that is
+// too long need not be terminated within any particular distance.
+bool IsValidName(const char* name) {
+  if (name == nullptr) {
+    return false;
+  }
+  int length = 0;
+  while (length <= kSettingNameLimit && name[length] != '\0') {
+    ++length;
+  }
+  return length >= 1 && length <= kSettingNameLimit;
+}
+
+// The section first, then the value name; nothing else is looked at before these two.
+int CheckNames(const char* section, const char* valueName) {
+  if (!IsValidName(section)) {
+    return SETTING_ERR_BAD_SECTION;
+  }
+  if (!IsValidName(valueName)) {
+    return SETTING_ERR_BAD_VALUE_NAME;
+  }
+  return SETTING_OK;
+}
+
+// The section's key below HKEY_CURRENT_USER: the base path followed by the section, unchanged,
+// so a backslash in the section reaches a deeper key. Built from a checked section name, which
+// the length limit keeps within the buffer; the copy is bounded by the buffer all the same.
+class SettingKeyPath {
+ public:
+  explicit SettingKeyPath(const char* section) {
+    int at = 0;
+    for (const char* from = kBasePath; *from != '\0' && at < kKeyPathCapacity - 1; ++from) {
+      text_[at++] = *from;
+    }
+    for (const char* from = section; *from != '\0' && at < kKeyPathCapacity - 1; ++from) {
+      text_[at++] = *from;
+    }
+    text_[at] = '\0';
+  }
+  const char* Text() const { return text_; }
+
+ private:
+  char text_[kKeyPathCapacity];
+};
+
+LSTATUS OpenSettingKey(const SettingKeyPath& path, RegistryKey& key) {
+  return RegOpenKeyExA(HKEY_CURRENT_USER, path.Text(), 0, KEY_ALL_ACCESS, key.Receive());
+}
+
+// The registry takes an unsigned byte count. A negative count from the caller would turn into a
+// huge one and let the query write past the caller's buffer, so it counts as 0: the query then
+// only reports the size it needs.
+DWORD QueryCapacity(int size) { return size > 0 ? static_cast<DWORD>(size) : 0; }
+
+int AsCount(DWORD count) {
+  return count > static_cast<DWORD>(kLargestCount) ? kLargestCount : static_cast<int>(count);
+}
+
+// The default step of a text read. The needed count is stored in every case; the buffer is
+// written only when the caller's count (compared as signed) holds the text and its terminator.
+int DeliverDefaultText(char* buffer, int* size, const char* defaultText) {
+  if (size == nullptr || buffer == nullptr || defaultText == nullptr) {
+    return SETTING_ERR_NULL_ARG;
+  }
+  size_t length = strlen(defaultText);
+  if (length >= static_cast<size_t>(kLargestCount)) {
+    *size = kLargestCount;  // more than any int count can hold
+    return SETTING_ERR_BUFFER_TOO_SMALL;
+  }
+  int needed = static_cast<int>(length) + 1;
+  int callerSize = *size;
+  *size = needed;
+  if (callerSize < needed) {
+    return SETTING_ERR_BUFFER_TOO_SMALL;
+  }
+  memcpy(buffer, defaultText, length + 1);
+  return SETTING_OK;
+}
+
+int DeliverDefaultNumber(DWORD* number, DWORD defaultNumber) {
+  if (number == nullptr) {
+    return SETTING_ERR_NULL_ARG;
+  }
+  *number = defaultNumber;
+  return SETTING_OK;
+}
+
+// A REG_DWORD value's number from the bytes the query delivered, little-endian. A value stored
+// with fewer than 4 bytes has its missing high bytes taken as 0, so no byte of the result comes
+// from memory the query did not write.
+DWORD NumberFromBytes(const BYTE* bytes, DWORD count) {
+  DWORD number = 0;
+  for (DWORD i = 0; i < count && i < kNumberSlotSize; ++i) {
+    number |= static_cast<DWORD>(bytes[i]) << (8 * i);
+  }
+  return number;
+}
+
+DWORD NumberFromText(const char* text, DWORD count, DWORD capacity) {
+  return static_cast<DWORD>(DecimalValueOfText(text, count < capacity ? count : capacity));
+}
+
+int DeliverNumber(DWORD* number, DWORD value) {
+  if (number == nullptr) {
+    return SETTING_ERR_NULL_ARG;
+  }
+  *number = value;
+  return SETTING_OK;
+}
+
+// Deletes the section's own key, which this call created and has closed again. Keys above it
+// that were created with it stay. Nothing is left to report if this fails too.
+void DeleteCreatedKey(const SettingKeyPath& path) { RegDeleteKeyA(HKEY_CURRENT_USER, path.Text()); }
+
+}  // namespace
+
+int ReadSettingString(const char* section, const char* valueName, char* buffer, int* size,
+                      const char* defaultText) {
+  int names = CheckNames(section, valueName);
+  if (names != SETTING_OK) {
+    return names;
+  }
+  SettingKeyPath path(section);
+  RegistryKey key;
+  LSTATUS opened = OpenSettingKey(path, key);
+  if (opened == ERROR_FILE_NOT_FOUND) {
+    return DeliverDefaultText(buffer, size, defaultText);
+  }
+  if (opened != ERROR_SUCCESS) {
+    return SETTING_ERR_REGISTRY;
+  }
+  if (size == nullptr) {
+    return SETTING_ERR_NULL_ARG;
+  }
+
+  DWORD type = REG_NONE;
+  DWORD count = QueryCapacity(*size);
+  LSTATUS queried = RegQueryValueExA(key.Get(), valueName, nullptr, &type,
+                                     reinterpret_cast<BYTE*>(buffer), &count);
+  key.Close();
+
+  // The rows in order; the first that matches decides. The type is judged only on data read in
+  // full, so a value of another type that does not fit gives the size, not the wrong type.
+  if (queried == ERROR_SUCCESS && type != REG_SZ) {
+    return SETTING_ERR_WRONG_TYPE;
+  }
+  if (buffer == nullptr) {
+    // Whatever count the query left: the size of an existing value, or the registry's count for
+    // a missing one or a failed query. No caller in the library reads without a buffer.
+    *size = AsCount(count);
+    return SETTING_ERR_BUFFER_TOO_SMALL;
+  }
+  if (queried == ERROR_MORE_DATA) {
+    *size = AsCount(count);
+    return SETTING_ERR_BUFFER_TOO_SMALL;
+  }
+  if (queried == ERROR_SUCCESS) {
+    *size = AsCount(count);
+    return SETTING_OK;
+  }
+  if (queried == ERROR_FILE_NOT_FOUND) {
+    return DeliverDefaultText(buffer, size, defaultText);
+  }
+  return SETTING_ERR_REGISTRY;
+}
+
+int ReadSettingNumber(const char* section, const char* valueName, DWORD* number,
+                      DWORD defaultNumber) {
+  int names = CheckNames(section, valueName);
+  if (names != SETTING_OK) {
+    return names;
+  }
+  SettingKeyPath path(section);
+  RegistryKey key;
+  LSTATUS opened = OpenSettingKey(path, key);
+  if (opened == ERROR_FILE_NOT_FOUND) {
+    return DeliverDefaultNumber(number, defaultNumber);
+  }
+  if (opened != ERROR_SUCCESS) {
+    return SETTING_ERR_REGISTRY;
+  }
+
+  BYTE slot[kNumberSlotSize] = {};
+  DWORD type = REG_NONE;
+  DWORD count = sizeof slot;
+  LSTATUS queried = RegQueryValueExA(key.Get(), valueName, nullptr, &type, slot, &count);
+
+  if (queried == ERROR_MORE_DATA && type == REG_SZ) {
+    char text[kNumberTextSize] = {};
+    DWORD textCount = sizeof text;
+    LSTATUS requeried = RegQueryValueExA(key.Get(), valueName, nullptr, &type,
+                                         reinterpret_cast<BYTE*>(text), &textCount);
+    key.Close();
+    if (requeried != ERROR_SUCCESS) {
+      return SETTING_ERR_REGISTRY;  // a text of more than 16 bytes included
+    }
+    // Converted as text whatever type this second query reported.
+    return DeliverNumber(number, NumberFromText(text, textCount, sizeof text));
+  }
+  key.Close();
+
+  if (queried == ERROR_FILE_NOT_FOUND) {
+    return DeliverDefaultNumber(number, defaultNumber);
+  }
+  if (queried != ERROR_SUCCESS) {
+    return SETTING_ERR_REGISTRY;  // ERROR_MORE_DATA for a value of any other type included
+  }
+  if (type == REG_DWORD) {
+    return DeliverNumber(number, NumberFromBytes(slot, count));
+  }
+  if (type == REG_SZ) {
+    return DeliverNumber(number,
+                         NumberFromText(reinterpret_cast<const char*>(slot), count, sizeof slot));
+  }
+  return SETTING_ERR_WRONG_TYPE;
+}
+
+int WriteSettingNumber(const char* section, const char* valueName, DWORD number) {
+  int names = CheckNames(section, valueName);
+  if (names != SETTING_OK) {
+    return names;
+  }
+  SettingKeyPath path(section);
+  RegistryKey key;
+  DWORD disposition = 0;
+  LSTATUS created =
+      RegCreateKeyExA(HKEY_CURRENT_USER, path.Text(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                      KEY_ALL_ACCESS, nullptr, key.Receive(), &disposition);
+  if (created != ERROR_SUCCESS) {
+    return SETTING_ERR_REGISTRY;  // nothing was created, so nothing is deleted
+  }
+  bool createdHere = disposition == REG_CREATED_NEW_KEY;
+
+  DWORD type = REG_NONE;
+  LSTATUS queried = RegQueryValueExA(key.Get(), valueName, nullptr, &type, nullptr, nullptr);
+  if (queried == ERROR_SUCCESS && type != REG_DWORD) {
+    return SETTING_ERR_WRONG_TYPE;  // the stored value keeps its type and data
+  }
+  if (queried != ERROR_SUCCESS && queried != ERROR_FILE_NOT_FOUND) {
+    key.Close();
+    if (createdHere) {
+      DeleteCreatedKey(path);
+    }
+    return SETTING_ERR_REGISTRY;
+  }
+
+  const BYTE data[kNumberSlotSize] = {static_cast<BYTE>(number), static_cast<BYTE>(number >> 8),
+                                      static_cast<BYTE>(number >> 16),
+                                      static_cast<BYTE>(number >> 24)};
+  LSTATUS set = RegSetValueExA(key.Get(), valueName, 0, REG_DWORD, data, sizeof data);
+  key.Close();
+  if (set == ERROR_SUCCESS) {
+    return SETTING_OK;
+  }
+  if (createdHere) {
+    DeleteCreatedKey(path);
+  }
+  return SETTING_ERR_REGISTRY;
+}

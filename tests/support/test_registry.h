@@ -1,0 +1,55 @@
+// Registry keys and values put and inspected by the tests, below HKEY_CURRENT_USER. On Windows
+// through the real registry API, on the host through the stand-in's test control, so that a
+// test reads the same on both builds. A failure here is a broken test environment: it is
+// reported on stderr and ends the program.
+#pragma once
+
+#include "win32_api.h"
+
+#include <optional>
+#include <string>
+
+namespace test_registry {
+
+// The settings' base key, without its trailing backslash.
+constexpr char kBaseKey[] = "Software\\Calvora\\Tevra Revurez";
+
+// The key of a settings section: the base key followed by the section.
+std::string SectionKey(const std::string& section);
+
+struct StoredValue {
+  DWORD type;
+  std::string data;  // the bytes as stored
+};
+
+// Creates the key and any missing parents.
+void PutKey(const std::string& path);
+
+// Creates the key if needed and stores exactly `data` as the value, with any type. A text
+// without a terminator stays without one.
+void PutValue(const std::string& path, const std::string& name, DWORD type,
+              const std::string& data);
+
+// A REG_DWORD of 4 bytes, little-endian.
+void PutNumber(const std::string& path, const std::string& name, DWORD number);
+
+// A REG_SZ stored with its terminator.
+void PutText(const std::string& path, const std::string& name, const std::string& text);
+
+bool KeyExists(const std::string& path);
+
+std::optional<StoredValue> GetValue(const std::string& path, const std::string& name);
+
+// Exactly the bytes of a literal, zero bytes inside it included, its terminator not.
+template <std::size_t N>
+std::string Raw(const char (&bytes)[N]) {
+  return std::string(bytes, N - 1);
+}
+
+// The value's bytes as a number: 4 bytes little-endian.
+std::string NumberBytes(DWORD number);
+
+// Removes the key with everything below it; nothing when it does not exist.
+void DeleteTree(const std::string& path);
+
+}  // namespace test_registry

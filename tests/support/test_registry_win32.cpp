@@ -1,0 +1,109 @@
+// The tests' registry access on Windows: the real registry of the current user.
+#include "support/test_registry.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace test_registry {
+
+namespace {
+
+[[noreturn]] void Fail(const char* what, const std::string& path, LSTATUS status) {
+  std::fprintf(stderr, "test registry: %s \"%s\" failed with %ld\n", what, path.c_str(),
+               static_cast<long>(status));
+  std::abort();
+}
+
+// Opens or creates the key; the caller closes it.
+HKEY CreateKey(const std::string& path) {
+  HKEY key = nullptr;
+  LSTATUS status = RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr,
+                                   REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  if (status != ERROR_SUCCESS) {
+    Fail("creating", path, status);
+  }
+  return key;
+}
+
+}  // namespace
+
+void PutKey(const std::string& path) { RegCloseKey(CreateKey(path)); }
+
+void PutValue(const std::string& path, const std::string& name, DWORD type,
+              const std::string& data) {
+  // A byte other than zero after the data: Wine would otherwise add a terminator to a text
+  // stored without one, and the value would not be stored as given.
+  std::vector<BYTE> bytes(data.begin(), data.end());
+  bytes.push_back('X');
+  HKEY key = CreateKey(path);
+  LSTATUS status =
+      RegSetValueExA(key, name.c_str(), 0, type, bytes.data(), static_cast<DWORD>(data.size()));
+  RegCloseKey(key);
+  if (status != ERROR_SUCCESS) {
+    Fail("setting a value in", path, status);
+  }
+  std::optional<StoredValue> stored = GetValue(path, name);
+  if (!stored || stored->type != type || stored->data != data) {
+    Fail("storing the value as given in", path, ERROR_SUCCESS);
+  }
+}
+
+bool KeyExists(const std::string& path) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    return false;
+  }
+  RegCloseKey(key);
+  return true;
+}
+
+std::optional<StoredValue> GetValue(const std::string& path, const std::string& name) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  StoredValue value{REG_NONE, {}};
+  DWORD size = 0;
+  LSTATUS status = RegQueryValueExA(key, name.c_str(), nullptr, &value.type, nullptr, &size);
+  if (status == ERROR_SUCCESS && size > 0) {
+    std::vector<BYTE> bytes(size);
+    status = RegQueryValueExA(key, name.c_str(), nullptr, &value.type, bytes.data(), &size);
+    value.data.assign(bytes.begin(), bytes.begin() + size);
+  }
+  RegCloseKey(key);
+  if (status != ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+void DeleteTree(const std::string& path) {
+  HKEY key = nullptr;
+  LSTATUS status = RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_ALL_ACCESS, &key);
+  if (status == ERROR_FILE_NOT_FOUND) {
+    return;
+  }
+  if (status != ERROR_SUCCESS) {
+    Fail("opening", path, status);
+  }
+  // Subkeys first: a key with subkeys cannot be deleted.
+  char child[512];
+  DWORD length = sizeof child;
+  std::vector<std::string> children;
+  for (DWORD index = 0; RegEnumKeyExA(key, index, child, &length, nullptr, nullptr, nullptr,
+                                      nullptr) == ERROR_SUCCESS;
+       ++index, length = sizeof child) {
+    children.push_back(child);
+  }
+  RegCloseKey(key);
+  for (const std::string& name : children) {
+    DeleteTree(path + "\\" + name);
+  }
+  status = RegDeleteKeyA(HKEY_CURRENT_USER, path.c_str());
+  if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) {
+    Fail("deleting", path, status);
+  }
+}
+
+}  // namespace test_registry
