@@ -14,6 +14,8 @@ set(expected_exports
   BlDisplaySetupDlg=103
   BlDisplayLog=104
   BlResetComm=105
+  BlSetCommStatus=106
+  BlGetCommStatus=107
   BlRefreshConduitInfo=108
   BlDisplayFileLink=1110
 )

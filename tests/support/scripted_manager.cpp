@@ -14,18 +14,30 @@ void ManagerScript::SetCloseOnQuit(bool close) {
   closeOnQuit_ = close;
 }
 
+void ManagerScript::SetCommandAction(std::function<void(WPARAM)> action) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  commandAction_ = std::move(action);
+}
+
 LRESULT ManagerScript::Answer(UINT message, WPARAM wParam, LPARAM lParam, bool* handled) {
   *handled = message == MANAGER_API_MESSAGE || message == WM_COMMAND;
   if (!*handled) {
     return 0;
   }
-  std::lock_guard<std::mutex> lock(mutex_);
-  received_.push_back({message, wParam, lParam});
-  if (message != MANAGER_API_MESSAGE) {
-    return 0;
+  std::function<void(WPARAM)> action;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    received_.push_back({message, wParam, lParam});
+    if (message == MANAGER_API_MESSAGE) {
+      auto reply = replies_.find(wParam);
+      return reply == replies_.end() ? 0 : reply->second;
+    }
+    action = commandAction_;
   }
-  auto reply = replies_.find(wParam);
-  return reply == replies_.end() ? 0 : reply->second;
+  if (action) {
+    action(wParam);  // without the lock, so that the action may use the script
+  }
+  return 0;
 }
 
 bool ManagerScript::ShouldCloseAfter(UINT message, WPARAM wParam) const {

@@ -9,6 +9,7 @@
 
 #include "blapi.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -28,6 +29,7 @@ class ManagerScript {
  public:
   void SetReply(WPARAM subCommand, LRESULT reply);
   void SetCloseOnQuit(bool close);
+  void SetCommandAction(std::function<void(WPARAM)> action);
 
   // Records a message of interest and gives its reply; `handled` is false for every other
   // message, which the window treats as a window does by default.
@@ -42,6 +44,7 @@ class ManagerScript {
   mutable std::mutex mutex_;
   std::map<WPARAM, LRESULT> replies_;  // sub-commands without a reply answer 0
   bool closeOnQuit_ = false;
+  std::function<void(WPARAM)> commandAction_;
   std::vector<ManagerMessage> received_;
 };
 
@@ -58,6 +61,13 @@ class ScriptedManager {
 
   // After answering CMD_QUIT, the window closes itself, as the manager does.
   void CloseOnQuit() { script_.SetCloseOnQuit(true); }
+
+  // Runs `action` with the command identifier for every WM_COMMAND, inside the window procedure,
+  // before the send returns: as the manager switches a listener and stores its flag. On Windows
+  // it runs on the window's own thread.
+  void OnCommand(std::function<void(WPARAM)> action) {
+    script_.SetCommandAction(std::move(action));
+  }
 
   // Closes the window now and returns once it is gone.
   void Close();

@@ -3,9 +3,14 @@
 #include "blapi.h"
 
 #include "support/scripted_manager.h"
+#include "support/test_registry.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,9 +22,10 @@ struct ExportEntry {
 };
 
 const ExportEntry kExports[] = {
-    {"BlGetApiVersion", 2},      {"BlGetSyncStatus", 100},      {"BlCheckApiStatus", 101},
-    {"BlDisplayCustomDlg", 102}, {"BlDisplaySetupDlg", 103},    {"BlDisplayLog", 104},
-    {"BlResetComm", 105},        {"BlRefreshConduitInfo", 108}, {"BlDisplayFileLink", 1110},
+    {"BlGetApiVersion", 2},        {"BlGetSyncStatus", 100},    {"BlCheckApiStatus", 101},
+    {"BlDisplayCustomDlg", 102},   {"BlDisplaySetupDlg", 103},  {"BlDisplayLog", 104},
+    {"BlResetComm", 105},          {"BlSetCommStatus", 106},    {"BlGetCommStatus", 107},
+    {"BlRefreshConduitInfo", 108}, {"BlDisplayFileLink", 1110},
 };
 
 FARPROC ByOrdinal(HMODULE module, WORD ordinal) {
@@ -55,10 +61,10 @@ TEST_F(LoadedLibrary, ExportsEachFunctionByNameAndOrdinal) {
 }
 
 TEST_F(LoadedLibrary, HasNothingElseInItsOrdinalRange) {
-  for (const char* absent : {"BlSetCommStatus", "BlGetCommStatus", "BlSetAppStatus", "DllMain"}) {
+  for (const char* absent : {"BlSetAppStatus", "DllMain"}) {
     EXPECT_EQ(GetProcAddress(module_, absent), nullptr) << absent;
   }
-  for (WORD ordinal : {1, 106, 107, 109, 1109, 1111}) {
+  for (WORD ordinal : {1, 109, 1109, 1111}) {
     EXPECT_EQ(ByOrdinal(module_, static_cast<WORD>(ordinal)), nullptr) << ordinal;
   }
 }
@@ -91,6 +97,74 @@ TEST_F(LoadedLibrary, CallsThroughExportedAddresses) {
       {MANAGER_API_MESSAGE, CMD_FILE_LINK, static_cast<LPARAM>(0xA5A5A5A5u)},
   };
   EXPECT_EQ(manager.Received(), expected);
+}
+
+// The listener exports take two 32-bit arguments each; called by ordinal, against the prefix's
+// real registry, which is cleaned before and after.
+class LoadedLibraryWithCleanSettings : public LoadedLibrary {
+ protected:
+  void SetUp() override {
+    test_registry::DeleteTree(test_registry::kBaseKey);
+    LoadedLibrary::SetUp();
+  }
+  void TearDown() override {
+    LoadedLibrary::TearDown();
+    test_registry::DeleteTree(test_registry::kBaseKey);
+  }
+};
+
+TEST_F(LoadedLibraryWithCleanSettings, CallsTheListenerExportsByOrdinal) {
+  using SetStatus = DWORD(WINAPI*)(DWORD, DWORD);
+  using GetStatus = DWORD(WINAPI*)(DWORD, DWORD*);
+  auto setStatus = reinterpret_cast<SetStatus>(reinterpret_cast<void*>(ByOrdinal(module_, 106)));
+  auto getStatus = reinterpret_cast<GetStatus>(reinterpret_cast<void*>(ByOrdinal(module_, 107)));
+  ASSERT_NE(setStatus, nullptr);
+  ASSERT_NE(getStatus, nullptr);
+
+  DWORD flag = 0xA5A5A5A5;
+  EXPECT_EQ(getStatus(CONN_LOCAL, &flag), BL_OK);
+  EXPECT_EQ(flag, 1u);
+  EXPECT_EQ(setStatus(CONN_MODEM, 1), BL_OK);
+  EXPECT_EQ(getStatus(CONN_MODEM, &flag), BL_OK);
+  EXPECT_EQ(flag, 1u);
+  EXPECT_EQ(test_registry::GetValue(test_registry::SectionKey("Brimlet Manager"), "Modem")->data,
+            test_registry::NumberBytes(1));
+  EXPECT_EQ(setStatus(5, 2), BL_ERR_BAD_CONN_STATE);
+  EXPECT_EQ(getStatus(3, &flag), BL_ERR_BAD_CONN_TYPE);
+}
+
+// The functions the DLL imports by name, per DLL (lower case), read from its loaded image.
+std::map<std::string, std::set<std::string>> ImportsOf(HMODULE module) {
+  auto base = reinterpret_cast<const BYTE*>(module);
+  auto dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  auto nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& directory =
+      nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  std::map<std::string, std::set<std::string>> imports;
+  auto descriptor =
+      reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress);
+  for (; descriptor->Name != 0; ++descriptor) {
+    std::string dll = reinterpret_cast<const char*>(base + descriptor->Name);
+    std::transform(dll.begin(), dll.end(), dll.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    // The loader overwrites the first thunks with addresses; the original ones keep the names.
+    auto thunk = reinterpret_cast<const IMAGE_THUNK_DATA*>(base + descriptor->OriginalFirstThunk);
+    for (; thunk->u1.AddressOfData != 0; ++thunk) {
+      if (!IMAGE_SNAP_BY_ORDINAL(thunk->u1.Ordinal)) {
+        auto byName = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + thunk->u1.AddressOfData);
+        imports[dll].insert(reinterpret_cast<const char*>(byName->Name));
+      }
+    }
+  }
+  return imports;
+}
+
+// The settings store reaches the registry through exactly these ANSI calls of ADVAPI32.
+TEST_F(LoadedLibrary, ImportsTheRegistryCallsFromAdvapi32) {
+  std::map<std::string, std::set<std::string>> imports = ImportsOf(module_);
+  std::set<std::string> expected = {"RegCloseKey",   "RegCreateKeyExA",  "RegDeleteKeyA",
+                                    "RegOpenKeyExA", "RegQueryValueExA", "RegSetValueExA"};
+  EXPECT_EQ(imports["advapi32.dll"], expected);
 }
 
 BOOL CALLBACK CollectType(HMODULE, LPSTR type, LONG_PTR collected) {

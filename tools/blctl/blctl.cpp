@@ -1,8 +1,10 @@
 // blctl: drives the Brimlet Manager through BLAPI.dll from the command line.
 //
-//   blctl probe            every query and request below, one line each
+//   blctl probe            every query and request of the manager's window, one line each
 //   blctl version | status | sync | custom | setup | reset | refresh
 //   blctl log VALUE | filelink VALUE
+//   blctl comm get         the local, modem and network listener flags
+//   blctl comm set local|modem|network on|off
 //
 // Each line names the call, its result code and, where there is one, the value it delivered.
 // The exit status is 0 when every call returned BL_OK, 1 when one did not, 2 for a usage error.
@@ -78,6 +80,46 @@ bool Refresh() { return Report("BlRefreshConduitInfo", BlRefreshConduitInfo()); 
 bool Log(DWORD value) { return Report("BlDisplayLog", BlDisplayLog(value)); }
 bool FileLink(DWORD value) { return Report("BlDisplayFileLink", BlDisplayFileLink(value)); }
 
+struct Listener {
+  const char* name;
+  DWORD type;
+};
+
+const Listener kListeners[] = {
+    {"local", CONN_LOCAL}, {"modem", CONN_MODEM}, {"network", CONN_NETWORK}};
+
+bool CommGet() {
+  bool ok = true;
+  for (const Listener& listener : kListeners) {
+    DWORD flag = 0;
+    DWORD code = BlGetCommStatus(listener.type, &flag);
+    ok = Report("BlGetCommStatus", code, listener.name, flag) && ok;
+  }
+  return ok;
+}
+
+bool CommSet(DWORD type, DWORD state) {
+  return Report("BlSetCommStatus", BlSetCommStatus(type, state));
+}
+
+// "comm set NAME on|off": the listener's type and the wanted state.
+bool ParseCommSet(const char* name, const char* state, DWORD* type, DWORD* wanted) {
+  if (std::strcmp(state, "on") == 0) {
+    *wanted = 1;
+  } else if (std::strcmp(state, "off") == 0) {
+    *wanted = 0;
+  } else {
+    return false;
+  }
+  for (const Listener& listener : kListeners) {
+    if (std::strcmp(name, listener.name) == 0) {
+      *type = listener.type;
+      return true;
+    }
+  }
+  return false;
+}
+
 bool Probe() {
   // Every call runs, whatever the ones before it returned.
   bool ok = Version();
@@ -95,7 +137,8 @@ bool Probe() {
 int Usage() {
   std::fprintf(stderr,
                "usage: blctl probe | version | status | sync | custom | setup | reset | refresh\n"
-               "       blctl log VALUE | filelink VALUE\n");
+               "       blctl log VALUE | filelink VALUE\n"
+               "       blctl comm get | comm set local|modem|network on|off\n");
   return 2;
 }
 
@@ -134,6 +177,18 @@ int main(int argc, char** argv) {
         return command.run() ? 0 : 1;
       }
     }
+  }
+  if (argc >= 2 && std::strcmp(argv[1], "comm") == 0) {
+    if (argc == 3 && std::strcmp(argv[2], "get") == 0) {
+      return CommGet() ? 0 : 1;
+    }
+    DWORD type = 0;
+    DWORD state = 0;
+    if (argc == 5 && std::strcmp(argv[2], "set") == 0 &&
+        ParseCommSet(argv[3], argv[4], &type, &state)) {
+      return CommSet(type, state) ? 0 : 1;
+    }
+    return Usage();
   }
   DWORD value = 0;
   if (argc == 3 && ParseValue(argv[2], &value)) {

@@ -1,0 +1,15 @@
+// The manager's listener flags: one number setting per connection type in the section
+// "Brimlet Manager", with the state it counts as when it cannot be read, and the menu command
+// that makes a running manager switch that listener over.
+#pragma once
+
+#include "win32_api.h"
+
+struct ListenerSetting {
+  const char* valueName;
+  DWORD defaultState;
+  WPARAM toggleCommand;
+};
+
+// The row of a connection type (CONN_LOCAL, CONN_MODEM, CONN_NETWORK), or null for any other.
+const ListenerSetting* ListenerSettingOf(DWORD type);
