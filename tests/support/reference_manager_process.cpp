@@ -131,16 +131,6 @@ std::set<DWORD> ProcessesRunningTheReferenceManager() {
   return ids;
 }
 
-bool EndProcessById(DWORD id) {
-  OwnedHandle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id));
-  if (!process.valid()) {
-    return false;  // gone already
-  }
-  bool ended = TerminateProcess(process.get(), 1) != 0;
-  WaitForSingleObject(process.get(), 5000);
-  return ended;
-}
-
 }  // namespace
 
 std::string ReferenceManagerPath() { return FolderOfThisProgram() + kProgramName; }
@@ -244,6 +234,16 @@ std::vector<DWORD> ManagerWindowProcesses() {
   return std::vector<DWORD>(ids.begin(), ids.end());
 }
 
+bool EndProcess(DWORD processId) {
+  OwnedHandle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, processId));
+  if (!process.valid()) {
+    return false;  // gone already
+  }
+  bool ended = TerminateProcess(process.get(), 1) != 0;
+  WaitForSingleObject(process.get(), 5000);
+  return ended;
+}
+
 int EndManagerProcesses() {
   int ended = 0;
   // A few rounds, since a process may be starting while the first is under way.
@@ -257,10 +257,31 @@ int EndManagerProcesses() {
       break;
     }
     for (DWORD id : ids) {
-      ended += EndProcessById(id) ? 1 : 0;
+      ended += EndProcess(id) ? 1 : 0;
     }
   }
   return ended;
+}
+
+bool EndChildProcessesWithThisProcess() {
+  // The handle stays open for the rest of the process on purpose: its closing at exit is what
+  // ends the job's processes.
+  static const HANDLE job = [] {
+    HANDLE created = CreateJobObjectA(nullptr, nullptr);
+    if (created == nullptr) {
+      return created;
+    }
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!SetInformationJobObject(created, JobObjectExtendedLimitInformation, &limits,
+                                 sizeof limits) ||
+        !AssignProcessToJobObject(created, GetCurrentProcess())) {
+      CloseHandle(created);
+      return static_cast<HANDLE>(nullptr);
+    }
+    return created;
+  }();
+  return job != nullptr;
 }
 
 ScopedEnvironmentVariable::ScopedEnvironmentVariable(std::string name, const std::string& value)

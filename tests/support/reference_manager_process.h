@@ -26,7 +26,8 @@ class ReferenceManagerProcess {
   ReferenceManagerProcess& operator=(const ReferenceManagerProcess&) = delete;
 
   // Starts the program as the library does: CreateProcessA with the program's path as the
-  // application name and `switches` alone as the command line (" -d -v", or ""). With no
+  // application name and `switches` alone as the command line (" -d -v", or ""), but without
+  // handing it this process's inheritable handles. With no
   // `environment`, the child inherits this process's environment as it stands; otherwise it gets
   // that environment with the given variables added or replaced. False when the process could not
   // be created; LastError() then says why.
@@ -62,10 +63,20 @@ HWND FindManagerWindowOf(DWORD processId);
 // class (a test's in-process scripted window does not count).
 std::vector<DWORD> ManagerWindowProcesses();
 
+// Ends the process with TerminateProcess and waits up to 5 s for it to be gone; false when it could
+// not be opened (it has gone already) or not be ended.
+bool EndProcess(DWORD processId);
+
 // Ends every process that owns a manager window, and every other process running
 // reference-manager.exe (one that never created its window, say), except this process; waits
 // until each has gone. Returns how many were ended. For a fixture's set-up and tear-down.
 int EndManagerProcesses();
+
+// Puts this process into a job that ends every process in it when this process ends, however
+// it ends; the processes it starts from then on, the library's launches included, join the job.
+// A manager left running would otherwise outlive a test program that crashed, and keep ctest
+// waiting on the output it inherited. False when the job could not be set up.
+bool EndChildProcessesWithThisProcess();
 
 // Sets an environment variable of this process for the length of a scope, so that a manager the
 // library starts inherits it; the variable's earlier value, or its absence, comes back after.

@@ -25,7 +25,9 @@ class OwnedKey {
   HKEY key_ = nullptr;
 };
 
-std::string SectionKey(const std::string& section) { return std::string(kBaseKey) + "\\" + section; }
+std::string SectionKey(const std::string& section) {
+  return std::string(kBaseKey) + "\\" + section;
+}
 
 std::vector<std::string> SubKeyNames(HKEY key) {
   std::vector<std::string> names;
@@ -71,8 +73,7 @@ bool WriteValue(const std::string& section, const std::string& valueName, DWORD 
 bool DeleteRevurezSettings() {
   DeleteTree(HKEY_CURRENT_USER, kBaseKey);
   OwnedKey key;
-  return RegOpenKeyExA(HKEY_CURRENT_USER, kBaseKey, 0, KEY_READ, key.out()) ==
-         ERROR_FILE_NOT_FOUND;
+  return RegOpenKeyExA(HKEY_CURRENT_USER, kBaseKey, 0, KEY_READ, key.out()) == ERROR_FILE_NOT_FOUND;
 }
 
 bool StoredValue::IsDword(DWORD* value) const {

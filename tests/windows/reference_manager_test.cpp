@@ -77,6 +77,7 @@ double Seconds(unsigned long long ticks, unsigned long long frequency) {
 // Whatever a test leaves behind, no manager outlives the test program.
 class EndManagersAtExit : public testing::Environment {
  public:
+  void SetUp() override { ASSERT_TRUE(EndChildProcessesWithThisProcess()); }
   void TearDown() override { EndManagerProcesses(); }
 };
 testing::Environment* const kEndManagersAtExit =
@@ -327,8 +328,8 @@ TEST_F(ReferenceManager, QuitModes) {
     EXPECT_EQ(Send(CMD_QUIT), row.reply);
     if (row.closes) {
       ExpectExit();
-      double closedAfter = Seconds(OnlyLine("window-destroyed").Qpc() - OnlyLine("message").Qpc(),
-                                   Frequency());
+      double closedAfter =
+          Seconds(OnlyLine("window-destroyed").Qpc() - OnlyLine("message").Qpc(), Frequency());
       // A timer may fire a little early by the performance counter's reckoning.
       EXPECT_GE(closedAfter * 1000, row.minimumCloseMs * 0.95);
     } else {
@@ -342,8 +343,8 @@ TEST_F(ReferenceManager, QuitModes) {
 }
 
 TEST_F(ReferenceManager, WindowCreatedLate) {
-  ASSERT_TRUE(manager_.Start({{"BLAPI_REFMGR_WINDOW_DELAY", "300"},
-                              {"BLAPI_REFMGR_LOG", logPath_}}));
+  ASSERT_TRUE(
+      manager_.Start({{"BLAPI_REFMGR_WINDOW_DELAY", "300"}, {"BLAPI_REFMGR_LOG", logPath_}}));
   EXPECT_EQ(FindManagerWindowOf(manager_.Id()), nullptr);
   ASSERT_NE(manager_.WaitForWindow(kWindowTimeout), nullptr);
   double createdAfter =
@@ -355,8 +356,8 @@ TEST_F(ReferenceManager, WindowCreatedLate) {
 
 // A process without a window is found by its program's name, and ended with the rest.
 TEST_F(ReferenceManager, WindowNeverCreated) {
-  ASSERT_TRUE(manager_.Start({{"BLAPI_REFMGR_WINDOW_DELAY", "never"},
-                              {"BLAPI_REFMGR_LOG", logPath_}}));
+  ASSERT_TRUE(
+      manager_.Start({{"BLAPI_REFMGR_WINDOW_DELAY", "never"}, {"BLAPI_REFMGR_LOG", logPath_}}));
   EXPECT_EQ(manager_.WaitForWindow(kQuietPeriod), nullptr);
   EXPECT_TRUE(manager_.IsRunning());
   ASSERT_TRUE(WaitForLogLine(logPath_, "window-never", manager_.Id(), kWindowTimeout));
@@ -471,6 +472,14 @@ TEST_F(ReferenceManager, InheritsTheStartersEnvironment) {
   ASSERT_NE(manager_.WaitForWindow(kWindowTimeout), nullptr);
   EXPECT_EQ(Send(CMD_QUIT), 0u);
   EXPECT_EQ(OnlyLine("start").Field("command-line"), " -v");
+}
+
+// So a manager outlives no test program, not even one that crashes.
+TEST_F(ReferenceManager, StartedManagerBelongsToTheTestProgramsJob) {
+  ASSERT_NE(Start(), nullptr);
+  BOOL inJob = FALSE;
+  ASSERT_TRUE(IsProcessInJob(manager_.Handle(), nullptr, &inJob));
+  EXPECT_TRUE(inJob);
 }
 
 TEST_F(ReferenceManager, CleanupEndsEveryManagerProcess) {

@@ -44,9 +44,8 @@ DWORD ReadListenerFlag(Listener listener) {
   DWORD type = REG_NONE;
   DWORD flag = 0;
   DWORD size = sizeof flag;
-  LONG result =
-      RegQueryValueExA(key.get(), info.valueName, nullptr, &type, reinterpret_cast<BYTE*>(&flag),
-                       &size);
+  LONG result = RegQueryValueExA(key.get(), info.valueName, nullptr, &type,
+                                 reinterpret_cast<BYTE*>(&flag), &size);
   if (result != ERROR_SUCCESS || type != REG_DWORD || size != sizeof flag) {
     return info.defaultFlag;
   }
@@ -55,8 +54,9 @@ DWORD ReadListenerFlag(Listener listener) {
 
 LONG StoreListenerFlag(Listener listener, DWORD flag) {
   OwnedKey key;
-  LONG result = RegCreateKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                KEY_SET_VALUE, nullptr, key.out(), nullptr);
+  LONG result =
+      RegCreateKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                      KEY_SET_VALUE, nullptr, key.out(), nullptr);
   if (result != ERROR_SUCCESS) {
     return result;
   }

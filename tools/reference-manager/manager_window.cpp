@@ -27,7 +27,7 @@ const UINT_PTR kCloseTimer = 1;
 // handled command from the 0 that a send to a window that has gone away gives.
 const DWORD kDone = 1;
 
-// The note window's text: a static control that fills it.
+// The control inside the note window that holds its text.
 const int kNoteText = 1;
 
 HMENU BuildMenu(HMENU* listenerMenu) {
@@ -81,9 +81,8 @@ bool ManagerWindow::Create(HINSTANCE instance, int show) {
     listenerOn_[i] = ReadListenerFlag(static_cast<Listener>(i)) != 0;
   }
   HMENU menu = BuildMenu(&listenerMenu_);
-  HWND window = CreateWindowExA(0, MANAGER_WINDOW_CLASS, kTitle, WS_OVERLAPPEDWINDOW,
-                                CW_USEDEFAULT, CW_USEDEFAULT, 420, 220, nullptr, menu, instance,
-                                this);
+  HWND window = CreateWindowExA(0, MANAGER_WINDOW_CLASS, kTitle, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                                CW_USEDEFAULT, 420, 220, nullptr, menu, instance, this);
   // Stamped as soon as the window exists, before anything is written: the moment from which
   // FindWindowA can see it.
   LONGLONG created = PerformanceCounterNow();
@@ -112,8 +111,7 @@ int ManagerWindow::RunMessageLoop() {
   return got == 0 ? static_cast<int>(message.wParam) : 1;
 }
 
-LRESULT CALLBACK ManagerWindow::Procedure(HWND window, UINT message, WPARAM wParam,
-                                          LPARAM lParam) {
+LRESULT CALLBACK ManagerWindow::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) {
     auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
     auto* self = static_cast<ManagerWindow*>(create->lpCreateParams);
@@ -281,8 +279,7 @@ void ManagerWindow::ShowNote(const char* title, const std::string& text) {
       return;
     }
     CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_CENTER, 0, 30, 300, 40, note_,
-                    reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kNoteText)), instance_,
-                    nullptr);
+                    reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kNoteText)), instance_, nullptr);
   }
   SetDlgItemTextA(note_, kNoteText, text.c_str());
   SetWindowTextA(note_, title);
