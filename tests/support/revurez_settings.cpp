@@ -1,0 +1,116 @@
+#include "support/revurez_settings.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+const char kBaseKey[] = "Software\\Calvora\\Tevra Revurez";
+
+// Closes the key at the end of the scope.
+class OwnedKey {
+ public:
+  OwnedKey() = default;
+  ~OwnedKey() {
+    if (key_ != nullptr) {
+      RegCloseKey(key_);
+    }
+  }
+  OwnedKey(const OwnedKey&) = delete;
+  OwnedKey& operator=(const OwnedKey&) = delete;
+  HKEY* out() { return &key_; }
+  HKEY get() const { return key_; }
+
+ private:
+  HKEY key_ = nullptr;
+};
+
+std::string SectionKey(const std::string& section) {
+  return std::string(kBaseKey) + "\\" + section;
+}
+
+std::vector<std::string> SubKeyNames(HKEY key) {
+  std::vector<std::string> names;
+  char name[512];
+  for (DWORD index = 0;; ++index) {
+    DWORD length = sizeof name;
+    if (RegEnumKeyExA(key, index, name, &length, nullptr, nullptr, nullptr, nullptr) !=
+        ERROR_SUCCESS) {
+      return names;
+    }
+    names.emplace_back(name, length);
+  }
+}
+
+// RegDeleteKeyA deletes only a key without sub-keys, so the sub-keys go first.
+void DeleteTree(HKEY parent, const std::string& name) {
+  {
+    OwnedKey key;
+    if (RegOpenKeyExA(parent, name.c_str(), 0, KEY_ALL_ACCESS, key.out()) != ERROR_SUCCESS) {
+      return;
+    }
+    for (const std::string& child : SubKeyNames(key.get())) {
+      DeleteTree(key.get(), child);
+    }
+  }
+  RegDeleteKeyA(parent, name.c_str());
+}
+
+bool WriteValue(const std::string& section, const std::string& valueName, DWORD type,
+                const void* data, DWORD size) {
+  OwnedKey key;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, SectionKey(section).c_str(), 0, nullptr,
+                      REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, key.out(),
+                      nullptr) != ERROR_SUCCESS) {
+    return false;
+  }
+  return RegSetValueExA(key.get(), valueName.c_str(), 0, type, static_cast<const BYTE*>(data),
+                        size) == ERROR_SUCCESS;
+}
+
+}  // namespace
+
+bool DeleteRevurezSettings() {
+  DeleteTree(HKEY_CURRENT_USER, kBaseKey);
+  OwnedKey key;
+  return RegOpenKeyExA(HKEY_CURRENT_USER, kBaseKey, 0, KEY_READ, key.out()) == ERROR_FILE_NOT_FOUND;
+}
+
+bool StoredValue::IsDword(DWORD* value) const {
+  if (!exists || type != REG_DWORD || bytes.size() != sizeof(DWORD)) {
+    return false;
+  }
+  std::memcpy(value, bytes.data(), sizeof(DWORD));
+  return true;
+}
+
+StoredValue ReadRevurezValue(const std::string& section, const std::string& valueName) {
+  StoredValue stored;
+  OwnedKey key;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, SectionKey(section).c_str(), 0, KEY_QUERY_VALUE,
+                    key.out()) != ERROR_SUCCESS) {
+    return stored;
+  }
+  DWORD size = 0;
+  if (RegQueryValueExA(key.get(), valueName.c_str(), nullptr, &stored.type, nullptr, &size) !=
+      ERROR_SUCCESS) {
+    return stored;
+  }
+  std::vector<char> data(size + 1);
+  if (RegQueryValueExA(key.get(), valueName.c_str(), nullptr, &stored.type,
+                       reinterpret_cast<BYTE*>(data.data()), &size) != ERROR_SUCCESS) {
+    return stored;
+  }
+  stored.exists = true;
+  stored.bytes.assign(data.data(), size);
+  return stored;
+}
+
+bool WriteRevurezDword(const std::string& section, const std::string& valueName, DWORD value) {
+  return WriteValue(section, valueName, REG_DWORD, &value, sizeof value);
+}
+
+bool WriteRevurezString(const std::string& section, const std::string& valueName,
+                        const std::string& text) {
+  return WriteValue(section, valueName, REG_SZ, text.c_str(), static_cast<DWORD>(text.size() + 1));
+}

@@ -1,0 +1,502 @@
+// The reference manager as the library meets it: a process of its own, reached with FindWindowA
+// and SendMessageA, whose settings are read straight from the registry and whose log tells what
+// it received. Every test starts from no settings and no manager, and leaves none.
+#include "blapi.h"
+
+#include "support/reference_manager_process.h"
+#include "support/revurez_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <iterator>
+#include <thread>
+
+namespace {
+
+using std::chrono::milliseconds;
+
+// Bounds, not expectations: a window appears in about 100 ms under Wine.
+const milliseconds kWindowTimeout(10000);
+const milliseconds kExitTimeout(10000);
+// How long a test watches for something that must not happen.
+const milliseconds kQuietPeriod(300);
+
+const char kSection[] = "Brimlet Manager";
+const char kNoteClass[] = "BrimletManagerNote";
+
+DWORD Send(WPARAM command, LPARAM argument = 0) {
+  HWND window = FindWindowA(MANAGER_WINDOW_CLASS, nullptr);
+  EXPECT_NE(window, nullptr);
+  return static_cast<DWORD>(SendMessageA(window, MANAGER_API_MESSAGE, command, argument));
+}
+
+void SendCommand(WORD id) {
+  HWND window = FindWindowA(MANAGER_WINDOW_CLASS, nullptr);
+  ASSERT_NE(window, nullptr);
+  SendMessageA(window, WM_COMMAND, id, 0);
+}
+
+// The stored flag, or `missing` when there is no 4-byte REG_DWORD.
+DWORD StoredFlag(const char* valueName, DWORD missing = 0xDEAD) {
+  DWORD flag = 0;
+  return ReadRevurezValue(kSection, valueName).IsDword(&flag) ? flag : missing;
+}
+
+struct ClassCount {
+  DWORD processId;
+  const char* className;
+  int count;
+};
+
+BOOL CALLBACK CountWindowOfClass(HWND window, LPARAM parameter) {
+  auto* search = reinterpret_cast<ClassCount*>(parameter);
+  char className[64] = {};
+  GetClassNameA(window, className, sizeof className);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner == search->processId && lstrcmpiA(className, search->className) == 0) {
+    ++search->count;
+  }
+  return TRUE;
+}
+
+int TopLevelWindowsOfClass(DWORD processId, const char* className) {
+  ClassCount search{processId, className, 0};
+  EnumWindows(CountWindowOfClass, reinterpret_cast<LPARAM>(&search));
+  return search.count;
+}
+
+double Seconds(unsigned long long ticks, unsigned long long frequency) {
+  return static_cast<double>(ticks) / static_cast<double>(frequency);
+}
+
+// Whatever a test leaves behind, no manager outlives the test program.
+class EndManagersAtExit : public testing::Environment {
+ public:
+  void SetUp() override { ASSERT_TRUE(EndChildProcessesWithThisProcess()); }
+  void TearDown() override { EndManagerProcesses(); }
+};
+testing::Environment* const kEndManagersAtExit =
+    testing::AddGlobalTestEnvironment(new EndManagersAtExit);
+
+class ReferenceManager : public testing::Test {
+ protected:
+  void SetUp() override {
+    EndManagerProcesses();
+    ASSERT_TRUE(DeleteRevurezSettings());
+    logPath_ = UniqueTemporaryPath("reference-manager") + ".log";
+  }
+
+  void TearDown() override {
+    manager_.Terminate();
+    EndManagerProcesses();
+    EXPECT_TRUE(DeleteRevurezSettings());
+    DeleteFileA(logPath_.c_str());
+  }
+
+  // Starts the manager with its log on and returns its window once it exists.
+  HWND Start(EnvironmentVariables environment = {}, const std::string& switches = "") {
+    environment.emplace_back("BLAPI_REFMGR_LOG", logPath_);
+    if (!manager_.Start(environment, switches)) {
+      ADD_FAILURE() << "CreateProcessA failed with " << manager_.LastError();
+      return nullptr;
+    }
+    HWND window = manager_.WaitForWindow(kWindowTimeout);
+    EXPECT_NE(window, nullptr) << "no manager window";
+    return window;
+  }
+
+  std::vector<ManagerLogLine> Log(const std::string& event) const {
+    return LogLinesOf(ReadManagerLog(logPath_), event, manager_.Id());
+  }
+
+  ManagerLogLine OnlyLine(const std::string& event) const {
+    std::vector<ManagerLogLine> lines = Log(event);
+    EXPECT_EQ(lines.size(), 1u) << event;
+    return lines.empty() ? ManagerLogLine{} : lines.front();
+  }
+
+  unsigned long long Frequency() const {
+    return std::strtoull(OnlyLine("start").Field("frequency").c_str(), nullptr, 10);
+  }
+
+  // Waits for the process to end, as it does once its window has closed.
+  void ExpectExit() {
+    ASSERT_TRUE(manager_.WaitForExit(kExitTimeout));
+    EXPECT_EQ(FindWindowA(MANAGER_WINDOW_CLASS, nullptr), nullptr);
+    EXPECT_EQ(manager_.ExitCode(), 0u);
+  }
+
+  ReferenceManagerProcess manager_;
+  std::string logPath_;
+};
+
+struct Exchange {
+  WPARAM command;
+  LPARAM argument;
+  DWORD reply;
+};
+
+TEST_F(ReferenceManager, RepliesToEachSubCommandAndLogsIt) {
+  HWND window = Start();
+  ASSERT_NE(window, nullptr);
+  const Exchange exchanges[] = {
+      {CMD_STATUS, 0, MANAGER_ACK},
+      {CMD_SYNC_STATUS, 0, 0},
+      {CMD_RESET_COMM, 0, 1},
+      {CMD_CUSTOM_DLG, 0, 1},
+      {CMD_SETUP_DLG, 0, 1},
+      {CMD_SHOW_LOG, 5, 1},
+      {CMD_FILE_LINK, static_cast<LPARAM>(0xA5A5A5A5u), 1},
+      {CMD_REFRESH_CONDUITS, 0, 0},
+      {9, 77, 0},  // no such sub-command
+  };
+  for (const Exchange& exchange : exchanges) {
+    EXPECT_EQ(Send(exchange.command, exchange.argument), exchange.reply) << exchange.command;
+  }
+  EXPECT_EQ(FindWindowA(MANAGER_WINDOW_CLASS, nullptr), window);
+
+  std::vector<ManagerLogLine> messages = Log("message");
+  ASSERT_EQ(messages.size(), std::size(exchanges));
+  for (size_t i = 0; i < messages.size(); ++i) {
+    const Exchange& exchange = exchanges[i];
+    EXPECT_EQ(messages[i].Field("cmd"), std::to_string(exchange.command));
+    char argument[16];
+    char reply[16];
+    snprintf(argument, sizeof argument, "0x%08lX", static_cast<unsigned long>(exchange.argument));
+    snprintf(reply, sizeof reply, "0x%08lX", static_cast<unsigned long>(exchange.reply));
+    EXPECT_EQ(messages[i].Field("lparam"), argument);
+    EXPECT_EQ(messages[i].Field("reply"), reply);
+  }
+}
+
+TEST_F(ReferenceManager, AcknowledgedQuitClosesTheWindowAndEndsTheProcess) {
+  ASSERT_NE(Start(), nullptr);
+  EXPECT_EQ(Send(CMD_QUIT), MANAGER_ACK);
+  ExpectExit();
+
+  ManagerLogLine start = OnlyLine("start");
+  ManagerLogLine created = OnlyLine("window-created");
+  ManagerLogLine quit = OnlyLine("message");
+  ManagerLogLine destroyed = OnlyLine("window-destroyed");
+  EXPECT_GT(Frequency(), 0u);
+  EXPECT_EQ(start.Pid(), manager_.Id());
+  EXPECT_EQ(quit.Field("cmd"), "1");
+  EXPECT_EQ(OnlyLine("close").Field("delay"), "0");
+  EXPECT_EQ(OnlyLine("exit").Field("code"), "0");
+  EXPECT_LE(start.Qpc(), created.Qpc());
+  EXPECT_LE(created.Qpc(), quit.Qpc());
+  EXPECT_LE(quit.Qpc(), destroyed.Qpc());
+}
+
+struct ListenerCase {
+  WORD toggle;
+  const char* valueName;
+  DWORD defaultFlag;
+};
+
+const ListenerCase kListeners[] = {
+    {IDM_TOGGLE_LOCAL, "Local", 1},
+    {IDM_TOGGLE_MODEM, "Modem", 0},
+    {IDM_TOGGLE_NETWORK, "Network", 0},
+};
+
+// The library reads the flag back as soon as its send returns: it must be stored by then.
+TEST_F(ReferenceManager, ToggleStoresTheSwitchedFlagBeforeTheSendReturns) {
+  ASSERT_NE(Start(), nullptr);
+  for (const ListenerCase& listener : kListeners) {
+    SendCommand(listener.toggle);
+    StoredValue stored = ReadRevurezValue(kSection, listener.valueName);
+    EXPECT_EQ(stored.type, static_cast<DWORD>(REG_DWORD)) << listener.valueName;
+    EXPECT_EQ(StoredFlag(listener.valueName), 1 - listener.defaultFlag) << listener.valueName;
+    SendCommand(listener.toggle);
+    EXPECT_EQ(StoredFlag(listener.valueName), listener.defaultFlag) << listener.valueName;
+  }
+  std::vector<ManagerLogLine> toggles = Log("toggle");
+  ASSERT_EQ(toggles.size(), 6u);
+  EXPECT_EQ(toggles[0].Field("listener"), "Local");
+  EXPECT_EQ(toggles[0].Field("was"), "0x00000001");
+  EXPECT_EQ(toggles[0].Field("now"), "0x00000000");
+  EXPECT_EQ(toggles[0].Field("stored"), "yes");
+  EXPECT_EQ(toggles[5].Field("listener"), "Network");
+  EXPECT_EQ(toggles[5].Field("wparam"), "0x0000800D");
+}
+
+// The stored flag is the listener's state as it stands when the toggle comes, whoever wrote it:
+// nonzero is on, and an unreadable flag counts as the default.
+TEST_F(ReferenceManager, ToggleSwitchesTheFlagAsStoredAtThatMoment) {
+  ASSERT_NE(Start(), nullptr);
+  ASSERT_TRUE(WriteRevurezDword(kSection, "Network", 7));
+  SendCommand(IDM_TOGGLE_NETWORK);
+  EXPECT_EQ(StoredFlag("Network"), 0u);
+
+  ASSERT_TRUE(WriteRevurezDword(kSection, "Local", 0));
+  SendCommand(IDM_TOGGLE_LOCAL);
+  EXPECT_EQ(StoredFlag("Local"), 1u);
+
+  ASSERT_TRUE(WriteRevurezString(kSection, "Modem", "1"));
+  SendCommand(IDM_TOGGLE_MODEM);
+  EXPECT_EQ(StoredFlag("Modem"), 1u) << "a text reads as the default 0, switched to 1";
+}
+
+TEST_F(ReferenceManager, ChosenListenersAreSwitchedButNotStored) {
+  struct Case {
+    const char* noStore;
+    bool localStored;
+    bool modemStored;
+  };
+  for (const Case& row : {Case{"modem", true, false}, Case{"all", false, false},
+                          Case{"network,local", false, true}}) {
+    SCOPED_TRACE(row.noStore);
+    ASSERT_NE(Start({{"BLAPI_REFMGR_NO_STORE", row.noStore}}), nullptr);
+    SendCommand(IDM_TOGGLE_LOCAL);
+    SendCommand(IDM_TOGGLE_MODEM);
+    EXPECT_EQ(StoredFlag("Local"), row.localStored ? 0u : 0xDEADu);
+    EXPECT_EQ(StoredFlag("Modem"), row.modemStored ? 1u : 0xDEADu);
+    std::vector<ManagerLogLine> toggles = Log("toggle");
+    ASSERT_EQ(toggles.size(), 2u);
+    EXPECT_EQ(toggles[1].Field("now"), "0x00000001");
+    EXPECT_EQ(toggles[1].Field("stored"), row.modemStored ? "yes" : "no");
+    manager_.Terminate();
+    ASSERT_TRUE(DeleteRevurezSettings());
+  }
+}
+
+// The command lines the library builds for the launch flags 0, 0x1, 0x3, 0x113, 0x200 and
+// 0x10000, and a few more: the manager sees exactly the switches it was given.
+TEST_F(ReferenceManager, LogsItsCommandLineAndTheSwitchesItFound) {
+  struct Case {
+    const char* commandLine;
+    const char* switches;
+    const char* unknown;
+  };
+  const Case cases[] = {
+      {" -r", "-r", nullptr},
+      {" -d", "-d", nullptr},
+      {" -d -v -l1", "-d -v -l1", nullptr},
+      {" -l2", "-l2", nullptr},
+      {" -c", "-c", nullptr},
+      {" -r -v -l1 -l2 -c", "-r -v -l1 -l2 -c", nullptr},
+      {" -c -l2 -d", "-d -l2 -c", nullptr},
+      {" -d -x", "-d", "-x"},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.commandLine);
+    ASSERT_NE(Start({}, row.commandLine), nullptr);
+    EXPECT_EQ(OnlyLine("start").Field("command-line"), row.commandLine);
+    EXPECT_EQ(OnlyLine("switches").Field("list"), row.switches);
+    std::vector<ManagerLogLine> unknown = Log("unknown-switch");
+    ASSERT_EQ(unknown.size(), row.unknown != nullptr ? 1u : 0u);
+    if (row.unknown != nullptr) {
+      EXPECT_EQ(unknown[0].Field("text"), row.unknown);
+    }
+    manager_.Terminate();
+  }
+}
+
+// With an empty command line the program sees its own quoted path, and no switch in it.
+TEST_F(ReferenceManager, EmptyCommandLineGivesNoSwitches) {
+  ASSERT_NE(Start({}, ""), nullptr);
+  EXPECT_EQ(OnlyLine("start").Field("command-line"), "\"" + ReferenceManagerPath() + "\"");
+  EXPECT_EQ(OnlyLine("switches").Field("list"), "none");
+  EXPECT_TRUE(Log("unknown-switch").empty());
+}
+
+TEST_F(ReferenceManager, QuitModes) {
+  struct Case {
+    const char* name;
+    const char* value;
+    DWORD reply;
+    bool closes;
+    unsigned minimumCloseMs;
+  };
+  const Case cases[] = {
+      {"BLAPI_REFMGR_QUIT", "refuse", 0, false, 0},
+      {"BLAPI_REFMGR_QUIT", "refuse-close", 0, true, 0},
+      {"BLAPI_REFMGR_QUIT", "accept", MANAGER_ACK, true, 0},
+      {"BLAPI_REFMGR_REPLY_1", "0x1234", 0x1234, true, 0},
+      {"BLAPI_REFMGR_CLOSE_DELAY", "300", MANAGER_ACK, true, 300},
+      {"BLAPI_REFMGR_CLOSE_DELAY", "never", MANAGER_ACK, false, 0},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(std::string(row.name) + "=" + row.value);
+    ASSERT_NE(Start({{row.name, row.value}}), nullptr);
+    EXPECT_EQ(Send(CMD_QUIT), row.reply);
+    if (row.closes) {
+      ExpectExit();
+      double closedAfter =
+          Seconds(OnlyLine("window-destroyed").Qpc() - OnlyLine("message").Qpc(), Frequency());
+      // A timer may fire a little early by the performance counter's reckoning.
+      EXPECT_GE(closedAfter * 1000, row.minimumCloseMs * 0.95);
+    } else {
+      std::this_thread::sleep_for(kQuietPeriod);
+      EXPECT_NE(FindManagerWindowOf(manager_.Id()), nullptr);
+      EXPECT_TRUE(manager_.IsRunning());
+      EXPECT_TRUE(Log("window-destroyed").empty());
+    }
+    manager_.Terminate();
+  }
+}
+
+TEST_F(ReferenceManager, WindowCreatedLate) {
+  ASSERT_TRUE(
+      manager_.Start({{"BLAPI_REFMGR_WINDOW_DELAY", "300"}, {"BLAPI_REFMGR_LOG", logPath_}}));
+  EXPECT_EQ(FindManagerWindowOf(manager_.Id()), nullptr);
+  ASSERT_NE(manager_.WaitForWindow(kWindowTimeout), nullptr);
+  double createdAfter =
+      Seconds(OnlyLine("window-created").Qpc() - OnlyLine("start").Qpc(), Frequency());
+  EXPECT_GE(createdAfter * 1000, 300 * 0.95);
+  EXPECT_EQ(OnlyLine("window-delay").Field("delay"), "300");
+  EXPECT_EQ(Send(CMD_STATUS), MANAGER_ACK);
+}
+
+// A process without a window is found by its program's name, and ended with the rest.
+TEST_F(ReferenceManager, WindowNeverCreated) {
+  ASSERT_TRUE(
+      manager_.Start({{"BLAPI_REFMGR_WINDOW_DELAY", "never"}, {"BLAPI_REFMGR_LOG", logPath_}}));
+  EXPECT_EQ(manager_.WaitForWindow(kQuietPeriod), nullptr);
+  EXPECT_TRUE(manager_.IsRunning());
+  ASSERT_TRUE(WaitForLogLine(logPath_, "window-never", manager_.Id(), kWindowTimeout));
+  EXPECT_TRUE(Log("window-created").empty());
+  EXPECT_EQ(EndManagerProcesses(), 1);
+  EXPECT_TRUE(manager_.WaitForExit(milliseconds(0)));
+}
+
+TEST_F(ReferenceManager, ChosenRepliesReplaceTheUsualOnes) {
+  ASSERT_NE(Start({{"BLAPI_REFMGR_REPLY_0", "5"},
+                   {"BLAPI_REFMGR_REPLY_2", "7"},
+                   {"BLAPI_REFMGR_REPLY_6", "0"},
+                   {"BLAPI_REFMGR_REPLY_8", "0x10000003"},
+                   {"BLAPI_REFMGR_REPLY_0x2A", "4294967295"}}),
+            nullptr);
+  EXPECT_EQ(Send(CMD_STATUS), 5u);
+  EXPECT_EQ(Send(CMD_SYNC_STATUS), 7u);
+  EXPECT_EQ(Send(CMD_SHOW_LOG, 3), 0u);
+  EXPECT_EQ(Send(CMD_REFRESH_CONDUITS), 0x10000003u);
+  EXPECT_EQ(Send(42), 0xFFFFFFFFu);
+  EXPECT_EQ(Send(CMD_SETUP_DLG), 1u) << "a sub-command without a chosen reply keeps its own";
+  for (const ManagerLogLine& setting : Log("setting")) {
+    EXPECT_EQ(setting.Field("understood"), "yes") << setting.Field("name");
+  }
+}
+
+TEST_F(ReferenceManager, SettingsItCannotReadAreLoggedAndChangeNothing) {
+  ASSERT_NE(Start({{"BLAPI_REFMGR_QUIT", "maybe"},
+                   {"BLAPI_REFMGR_REPLY_0", "0x1FFFFFFFF"},
+                   {"BLAPI_REFMGR_CLOSE_DELAY", "soon"},
+                   {"BLAPI_REFMGR_QUITE", "1"}}),
+            nullptr);
+  std::vector<ManagerLogLine> settings = Log("setting");
+  ASSERT_EQ(settings.size(), 5u);  // with the log's own
+  int understood = 0;
+  for (const ManagerLogLine& setting : settings) {
+    understood += setting.Field("understood") == "yes" ? 1 : 0;
+  }
+  EXPECT_EQ(understood, 1);
+  EXPECT_EQ(Send(CMD_STATUS), MANAGER_ACK);
+  EXPECT_EQ(Send(CMD_QUIT), MANAGER_ACK);
+  ExpectExit();
+}
+
+TEST_F(ReferenceManager, DialogCommandsOpenOneModelessNoteUnlessQuiet) {
+  for (bool quiet : {false, true}) {
+    SCOPED_TRACE(quiet ? "quiet" : "default");
+    EnvironmentVariables environment;
+    if (quiet) {
+      environment.emplace_back("BLAPI_REFMGR_QUIET", "1");
+    }
+    ASSERT_NE(Start(environment), nullptr);
+    for (WPARAM command : {CMD_SETUP_DLG, CMD_CUSTOM_DLG, CMD_SHOW_LOG, CMD_FILE_LINK}) {
+      EXPECT_EQ(Send(command, 1), 1u) << command;
+    }
+    EXPECT_EQ(TopLevelWindowsOfClass(manager_.Id(), kNoteClass), quiet ? 0 : 1);
+    EXPECT_EQ(Send(CMD_QUIT), MANAGER_ACK);
+    ExpectExit();
+  }
+}
+
+// Sends a message from a thread of its own, since it may never come back.
+std::future<DWORD> SendFromThread(UINT message, WPARAM wParam) {
+  HWND window = FindWindowA(MANAGER_WINDOW_CLASS, nullptr);
+  std::packaged_task<DWORD()> task([window, message, wParam] {
+    return static_cast<DWORD>(SendMessageA(window, message, wParam, 0));
+  });
+  std::future<DWORD> reply = task.get_future();
+  std::thread(std::move(task)).detach();
+  return reply;
+}
+
+TEST_F(ReferenceManager, HangsOnTheChosenCommandUntilEnded) {
+  struct Case {
+    const char* name;
+    const char* value;
+    UINT message;
+    WPARAM wParam;
+  };
+  const Case cases[] = {
+      {"BLAPI_REFMGR_HANG_CMD", "5", MANAGER_API_MESSAGE, CMD_SETUP_DLG},
+      {"BLAPI_REFMGR_HANG_ID", "0x8007", WM_COMMAND, IDM_TOGGLE_MODEM},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    HWND window = Start({{row.name, row.value}});
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(Send(CMD_STATUS), MANAGER_ACK) << "other commands answer until the hang";
+    std::future<DWORD> held = SendFromThread(row.message, row.wParam);
+    ASSERT_TRUE(WaitForLogLine(logPath_, "hang", manager_.Id(), kWindowTimeout));
+
+    // Every other send now waits too.
+    DWORD_PTR reply = 0;
+    EXPECT_EQ(SendMessageTimeoutA(window, MANAGER_API_MESSAGE, CMD_STATUS, 0, SMTO_NORMAL,
+                                  static_cast<UINT>(kQuietPeriod.count()), &reply),
+              0);
+    EXPECT_EQ(held.wait_for(milliseconds(0)), std::future_status::timeout);
+    EXPECT_EQ(StoredFlag("Modem"), 0xDEADu) << "a held toggle stores nothing";
+
+    manager_.Terminate();
+    ASSERT_EQ(held.wait_for(kExitTimeout), std::future_status::ready);
+    EXPECT_EQ(held.get(), 0u);
+  }
+}
+
+// The library starts the manager with its own environment; a variable set in this process is
+// what the manager sees.
+TEST_F(ReferenceManager, InheritsTheStartersEnvironment) {
+  ScopedEnvironmentVariable log("BLAPI_REFMGR_LOG", logPath_);
+  ScopedEnvironmentVariable quit("BLAPI_REFMGR_QUIT", "refuse");
+  ASSERT_TRUE(manager_.Start({}, " -v"));
+  ASSERT_NE(manager_.WaitForWindow(kWindowTimeout), nullptr);
+  EXPECT_EQ(Send(CMD_QUIT), 0u);
+  EXPECT_EQ(OnlyLine("start").Field("command-line"), " -v");
+}
+
+// So a manager outlives no test program, not even one that crashes.
+TEST_F(ReferenceManager, StartedManagerBelongsToTheTestProgramsJob) {
+  ASSERT_NE(Start(), nullptr);
+  BOOL inJob = FALSE;
+  ASSERT_TRUE(IsProcessInJob(manager_.Handle(), nullptr, &inJob));
+  EXPECT_TRUE(inJob);
+}
+
+TEST_F(ReferenceManager, CleanupEndsEveryManagerProcess) {
+  ReferenceManagerProcess second;
+  ReferenceManagerProcess windowless;
+  ASSERT_NE(Start(), nullptr);
+  ASSERT_TRUE(second.Start({{"BLAPI_REFMGR_QUIT", "refuse"}}));
+  ASSERT_NE(second.WaitForWindow(kWindowTimeout), nullptr);
+  ASSERT_TRUE(windowless.Start({{"BLAPI_REFMGR_WINDOW_DELAY", "never"}}));
+  EXPECT_EQ(ManagerWindowProcesses().size(), 2u);
+
+  EXPECT_EQ(EndManagerProcesses(), 3);
+  EXPECT_TRUE(manager_.WaitForExit(milliseconds(0)));
+  EXPECT_TRUE(second.WaitForExit(milliseconds(0)));
+  EXPECT_TRUE(windowless.WaitForExit(milliseconds(0)));
+  EXPECT_TRUE(ManagerWindowProcesses().empty());
+  EXPECT_EQ(FindWindowA(MANAGER_WINDOW_CLASS, nullptr), nullptr);
+}
+
+}  // namespace

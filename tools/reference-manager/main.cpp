@@ -1,0 +1,71 @@
+// reference-manager: a Brimlet Manager that does what the library requires of the manager and
+// nothing more, so that the library can be used and tested against a real process. Test
+// behaviours and the log are chosen through BLAPI_REFMGR_ environment variables (README.md).
+#include "behaviour.h"
+#include "launch_switches.h"
+#include "manager_log.h"
+#include "manager_window.h"
+
+#include <windows.h>
+
+namespace {
+
+void LogStart(const ManagerLog& log, LONGLONG started, const char* commandLine) {
+  // The command line exactly as this process sees it: the switches only when the library
+  // started it.
+  log.Write("start", started,
+            "frequency=" + Decimal(static_cast<unsigned long long>(PerformanceFrequency())) +
+                " command-line=[" + commandLine + "]");
+}
+
+void LogSettings(const ManagerLog& log, const Behaviour& behaviour) {
+  for (const EnvironmentSetting& setting : behaviour.settings) {
+    log.Write("setting", "name=" + setting.name +
+                             " understood=" + (setting.understood ? "yes" : "no") + " value=[" +
+                             setting.value + "]");
+  }
+}
+
+void LogSwitches(const ManagerLog& log, const LaunchSwitches& switches) {
+  log.Write("switches", "list=[" + DescribeSwitches(switches) + "]");
+  for (const std::string& word : switches.unknown) {
+    log.Write("unknown-switch", "text=[" + word + "]");
+  }
+}
+
+[[noreturn]] void WaitToBeEnded() {
+  for (;;) {
+    Sleep(INFINITE);
+  }
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
+  LONGLONG started = PerformanceCounterNow();
+  const char* commandLine = GetCommandLineA();
+  Behaviour behaviour = ReadBehaviour();
+  ManagerLog log(behaviour.logPath);
+  LogStart(log, started, commandLine);
+  LogSettings(log, behaviour);
+  LaunchSwitches switches = ParseLaunchSwitches(commandLine);
+  LogSwitches(log, switches);
+
+  if (behaviour.windowDelayMs == kNever) {
+    log.Write("window-never", "");
+    WaitToBeEnded();
+  }
+  if (behaviour.windowDelayMs > 0) {
+    log.Write("window-delay", "delay=" + Decimal(behaviour.windowDelayMs));
+    Sleep(behaviour.windowDelayMs);
+  }
+
+  ManagerWindow window(behaviour, switches, log);
+  if (!window.Create(instance, show)) {
+    log.Write("window-failed", "error=" + Decimal(GetLastError()));
+    return 1;
+  }
+  int code = window.RunMessageLoop();
+  log.Write("exit", "code=" + Decimal(static_cast<unsigned>(code)));
+  return code;
+}

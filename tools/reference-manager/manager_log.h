@@ -1,0 +1,33 @@
+// The reference manager's log: one line per event, appended to the file that BLAPI_REFMGR_LOG
+// names, so that a test in another process can see what the manager received and answered.
+//
+// Every line is "<event> pid=<process id> qpc=<QueryPerformanceCounter> <fields>", with fields
+// of the form name=value; a field whose value may hold blanks is written name=[value], and it is
+// always the last field of its line. README.md lists the events.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+class ManagerLog {
+ public:
+  explicit ManagerLog(std::string path) : path_(std::move(path)) {}
+
+  bool IsOn() const { return !path_.empty(); }
+
+  // Appends one line, stamped now.
+  void Write(const char* event, const std::string& fields) const;
+  // Appends one line with a stamp taken earlier, at the moment the event happened.
+  void Write(const char* event, LONGLONG stamp, const std::string& fields) const;
+
+ private:
+  std::string path_;
+};
+
+LONGLONG PerformanceCounterNow();
+LONGLONG PerformanceFrequency();
+
+// Field values as the log writes them.
+std::string Hex(DWORD value);  // 0x0000ABCD
+std::string Decimal(unsigned long long value);

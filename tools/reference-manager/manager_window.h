@@ -1,0 +1,47 @@
+// The reference manager's top-level window of class "Vanterock": it answers the library's private
+// message and the listener toggle commands, and closes after an accepted quit.
+#pragma once
+
+#include "behaviour.h"
+#include "launch_switches.h"
+#include "manager_log.h"
+
+#include <windows.h>
+
+#include <string>
+
+class ManagerWindow {
+ public:
+  ManagerWindow(const Behaviour& behaviour, const LaunchSwitches& switches, const ManagerLog& log);
+  ManagerWindow(const ManagerWindow&) = delete;
+  ManagerWindow& operator=(const ManagerWindow&) = delete;
+
+  // Registers the classes, creates and shows the window; logs "window-created".
+  bool Create(HINSTANCE instance, int show);
+  // Runs until the window has been destroyed; returns the exit code.
+  int RunMessageLoop();
+
+ private:
+  static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+
+  LRESULT OnApiMessage(WPARAM command, LPARAM argument);
+  void OnCommand(WPARAM wParam, LPARAM lParam);
+  DWORD UsualReply(WPARAM command) const;
+  void Act(WPARAM command, LPARAM argument);
+  void ToggleListener(Listener listener, WPARAM wParam);
+  void ShowNote(const char* title, const std::string& text);
+  void CloseAfterQuit();
+  void CloseNow();
+  void Paint();
+  [[noreturn]] void Hang(const std::string& fields);
+
+  const Behaviour& behaviour_;
+  const LaunchSwitches& switches_;
+  const ManagerLog& log_;
+  HINSTANCE instance_ = nullptr;
+  HWND window_ = nullptr;
+  HMENU listenerMenu_ = nullptr;
+  HWND note_ = nullptr;
+  DWORD listenerOn_[kListenerCount] = {};  // as shown; the settings hold the truth
+};
