@@ -17,10 +17,21 @@ if(BLAPI_SANITIZE)
 endif()
 
 if(WIN32)
-  # Programs and the DLL carry the GCC runtime inside, so Wine and a clean Windows need no
-  # libgcc, libstdc++ or winpthread DLL.
+  # Programs carry the GCC runtime inside, so Wine and a clean Windows need no libgcc, libstdc++
+  # or winpthread DLL. BLAPI.dll is linked without any of it (src/CMakeLists.txt).
   set(BLAPI_STATIC_RUNTIME -static -static-libgcc -static-libstdc++)
-  add_link_options(${BLAPI_STATIC_RUNTIME})
+  add_link_options("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:${BLAPI_STATIC_RUNTIME}>")
+
+  # The printf family is msvcrt's everywhere in this build. Left to itself, MinGW swaps in its own
+  # formatter for C++ (__mingw_sprintf and so on, from libmingwex), which BLAPI.dll does not carry;
+  # and the test programs, which link the library's objects statically, must format as the DLL
+  # does. With this, sprintf and _vsnprintf are msvcrt's; vsnprintf and snprintf are MinGW's small
+  # wrappers over msvcrt's _vsnprintf and _vscprintf that truncate and terminate as C99 says.
+  add_compile_definitions(__USE_MINGW_ANSI_STDIO=0)
+
+  # No unwind tables in the library: nothing unwinds through it (it has no exceptions), and
+  # BLAPI.dll has no start-up code that would register them.
+  target_compile_options(blapi_library_options INTERFACE -fno-asynchronous-unwind-tables)
 endif()
 
 if(CMAKE_CROSSCOMPILING AND WIN32)
