@@ -33,6 +33,7 @@ set(allowed_kernel32.dll
   Sleep                                  # waits for the manager's window
   CreateProcessA CloseHandle             # starting the manager
   GlobalAlloc GlobalReAlloc GlobalLock GlobalUnlock GlobalFree lstrlenA  # text buffer
+  GetModuleHandleW GetProcAddress        # MinGW's vsnprintf: finding msvcrt's _vscprintf
 )
 set(allowed_user32.dll
   FindWindowA SendMessageA               # the manager's window
@@ -45,7 +46,7 @@ set(allowed_msvcrt.dll
   malloc free                            # the ManagerLink's storage
   strlen memcpy memmove memset strncpy strspn strcspn strstr strchr strrchr strpbrk sprintf
   _vsnprintf
-  _vscprintf                             # with _vsnprintf, what MinGW's vsnprintf calls
+  realloc _errno                         # MinGW's vsnprintf and snprintf, besides _vsnprintf
   strcpy                                 # what GCC makes of sprintf(d, "%s", s)
 )
 set(size_limit 32768)
