@@ -36,9 +36,11 @@ if(WIN32)
     "$<$<COMPILE_LANGUAGE:C,CXX>:SHELL:-include stdio.h>")
 
   # No unwind tables in the library: nothing unwinds through it (it has no exceptions), and
-  # BLAPI.dll has no start-up code that would register them.
+  # BLAPI.dll has no start-up code that would register them. And the library's code is optimised
+  # for size, which every process that loads the DLL pays for; its speed is that of the messages
+  # and waits it makes.
   target_compile_options(blapi_library_options INTERFACE
-    $<$<COMPILE_LANGUAGE:C,CXX>:-fno-asynchronous-unwind-tables>)
+    "$<$<COMPILE_LANGUAGE:C,CXX>:-fno-asynchronous-unwind-tables;-Os>")
 endif()
 
 if(CMAKE_CROSSCOMPILING AND WIN32)
