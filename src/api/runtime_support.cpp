@@ -2,10 +2,10 @@
 // because the DLL is linked without the C++ runtime library (see src/CMakeLists.txt).
 //
 // A class with a virtual destructor gets a deleting destructor in its virtual table, and that
-// entry calls the global operator delete (the sized form since C++14, the plain one for classes
-// that declare it so), so the table cannot be linked without them. The library never runs a
-// delete-expression: it has no operator new, so a new-expression does not even link, and its only
-// heap object, the ManagerLink, is built with placement new in a block from the C library and
+// entry calls the global operator delete (GCC calls the sized form in C++14 and later, the plain
+// one where sized deallocation is off), so the table cannot be linked without it. The library never
+// runs a delete-expression: it has no operator new, so a new-expression does not even link, and its
+// only heap object, the ManagerLink, is built with placement new in a block from the C library and
 // returned there with free. These two are therefore never reached; should one ever be, it hands
 // the block to the same heap.
 //
