@@ -1,10 +1,11 @@
-# The two commands of the project, each of which first installs what the machine lacks:
-#   make demo   build BLAPI.dll and blctl, and run blctl under Wine
-#   make test   build both presets and run every test of both
+# The commands of the project, each of which first installs what the machine lacks:
+#   make demo    build BLAPI.dll and blctl, and run blctl under Wine
+#   make test    build both presets and run every test of both
+#   make bench   cross-build bench/ and run every benchmark under Wine (bench/README.md)
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 WINE_RUN := cmake/wine-run.sh $(CURDIR)/build/windows/wineprefix
 
-.PHONY: demo test deps host windows format
+.PHONY: demo test bench deps host windows format
 
 deps:
 	@sh cmake/install-deps.sh
@@ -27,6 +28,12 @@ demo: windows
 	@$(WINE_RUN) build/windows/bin/blctl.exe probe; status=$$?; \
 	  if [ $$status -gt 1 ]; then echo "blctl failed: $$status"; exit $$status; fi
 
+# The benchmarks run one after the other, in a Wine prefix of their own
+# (build/windows/bench-wineprefix), which the first run creates.
+bench: deps
+	cmake --preset windows
+	cmake --build --preset windows -j $(JOBS) --target run_benchmarks
+
 format:
-	find include src tools tests \( -name '*.h' -o -name '*.cpp' -o -name '*.c' \) -print0 \
+	find include src tools tests bench \( -name '*.h' -o -name '*.cpp' -o -name '*.c' \) -print0 \
 	  | xargs -0 clang-format -i

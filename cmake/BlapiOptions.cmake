@@ -17,10 +17,30 @@ if(BLAPI_SANITIZE)
 endif()
 
 if(WIN32)
-  # Programs and the DLL carry the GCC runtime inside, so Wine and a clean Windows need no
-  # libgcc, libstdc++ or winpthread DLL.
+  # Programs carry the GCC runtime inside, so Wine and a clean Windows need no libgcc, libstdc++
+  # or winpthread DLL. BLAPI.dll is linked without any of it (src/CMakeLists.txt).
   set(BLAPI_STATIC_RUNTIME -static -static-libgcc -static-libstdc++)
-  add_link_options(${BLAPI_STATIC_RUNTIME})
+  add_link_options("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:${BLAPI_STATIC_RUNTIME}>")
+
+  # The library formats with msvcrt's printf family: sprintf and _vsnprintf are msvcrt's own, and
+  # vsnprintf and snprintf are MinGW's small wrappers over msvcrt's _vsnprintf and _vscprintf that
+  # truncate and terminate as C99 says. Left to itself, MinGW swaps in its own formatter
+  # (__mingw_sprintf and so on, from libmingwex), which needs the C runtime's start-up and which
+  # BLAPI.dll does not carry; and libstdc++ turns that on for every C++ file by defining
+  # __USE_MINGW_ANSI_STDIO as 1 in a header that <windows.h> already reaches. So the library's
+  # files read stdio.h first of all, with the switch off. The test programs link these same
+  # objects, so they format as the DLL does.
+  target_compile_definitions(blapi_library_options INTERFACE
+    $<$<COMPILE_LANGUAGE:C,CXX>:__USE_MINGW_ANSI_STDIO=0>)
+  target_compile_options(blapi_library_options INTERFACE
+    "$<$<COMPILE_LANGUAGE:C,CXX>:SHELL:-include stdio.h>")
+
+  # No unwind tables in the library: nothing unwinds through it (it has no exceptions), and
+  # BLAPI.dll has no start-up code that would register them. And the library's code is optimised
+  # for size, which every process that loads the DLL pays for; its speed is that of the messages
+  # and waits it makes.
+  target_compile_options(blapi_library_options INTERFACE
+    "$<$<COMPILE_LANGUAGE:C,CXX>:-fno-asynchronous-unwind-tables;-Os>")
 endif()
 
 if(CMAKE_CROSSCOMPILING AND WIN32)

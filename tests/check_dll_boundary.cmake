@@ -1,8 +1,14 @@
-# Checks BLAPI.dll's boundary as `objdump -p` reads it from the file: the module name, the ordinal
-# base, one export slot per ordinal from 2 to 1110 with exactly the expected names at their
-# ordinals and no other entry, and imports from system DLLs only. Fails on any drift.
+# Checks BLAPI.dll as `objdump` reads it from the file and fails on any drift:
+# - its boundary: the module name, the ordinal base, one export slot per ordinal from 2 to 1110
+#   with exactly the expected names at their ordinals and no other entry;
+# - that it carries nothing it does not use: every imported function is in the allow-list below,
+#   it has no TLS directory, no constructor list entry and no CRT initializer section, it is
+#   stripped, and it is at most 32 KiB.
+# SYMBOLS is the symbol file kept beside the stripped DLL (objcopy --only-keep-debug), where the
+# constructor list's bounds are found.
 #
-#   cmake -DOBJDUMP=i686-w64-mingw32-objdump -DDLL=BLAPI.dll -P check_dll_boundary.cmake
+#   cmake -DOBJDUMP=i686-w64-mingw32-objdump -DNM=i686-w64-mingw32-nm -DDLL=BLAPI.dll
+#         -DSYMBOLS=BLAPI.dll.debug -P check_dll_boundary.cmake
 
 cmake_minimum_required(VERSION 3.20)
 
@@ -21,17 +27,41 @@ set(expected_exports
 )
 set(expected_base 2)
 set(expected_slots 1109)
-# The DLLs every Windows has; compared without regard to case, as the loader does.
-set(allowed_imports kernel32.dll user32.dll advapi32.dll msvcrt.dll)
+
+# Every function BLAPI.dll may import, by DLL (the DLL names in lower case: the loader ignores
+# case). A new import is a decision: add it here beside what needs it. Functions of the C++ or
+# GCC runtime, or of any other DLL, do not belong here.
+set(allowed_kernel32.dll
+  Sleep                                  # waits for the manager's window
+  CreateProcessA CloseHandle             # starting the manager
+  GlobalAlloc GlobalReAlloc GlobalLock GlobalUnlock GlobalFree lstrlenA  # text buffer
+  GetModuleHandleW GetProcAddress        # MinGW's vsnprintf: finding msvcrt's _vscprintf
+)
+set(allowed_user32.dll
+  FindWindowA SendMessageA               # the manager's window
+  CharNextA LoadStringA wsprintfA        # text buffer
+)
+set(allowed_advapi32.dll
+  RegOpenKeyExA RegQueryValueExA RegCreateKeyExA RegSetValueExA RegDeleteKeyA RegCloseKey
+)
+set(allowed_msvcrt.dll
+  malloc free                            # the ManagerLink's storage
+  strlen memcpy memmove memset strncpy strspn strcspn strstr strchr strrchr strpbrk sprintf
+  _vsnprintf
+  realloc _errno                         # MinGW's vsnprintf and snprintf, besides _vsnprintf
+  strcpy                                 # what GCC makes of sprintf(d, "%s", s)
+)
+set(size_limit 32768)
 
 set(failures "")
 macro(fail text)
   string(APPEND failures "  ${text}\n")
 endmacro()
 
-execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE dump RESULT_VARIABLE status)
+# Private headers (data directories, exports, imports), section headers and the symbol table.
+execute_process(COMMAND ${OBJDUMP} -p -h -t ${DLL} OUTPUT_VARIABLE dump RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
-  message(FATAL_ERROR "${OBJDUMP} -p ${DLL} failed: ${status}")
+  message(FATAL_ERROR "${OBJDUMP} -p -h -t ${DLL} failed: ${status}")
 endif()
 
 # Module name and counts.
@@ -101,23 +131,78 @@ endmacro()
 compare_sets(named expected_exports "missing export" "unexpected export name")
 compare_sets(filled_ordinals expected_ordinals "no address at ordinal" "unexpected export at ordinal")
 
-# Imports.
-string(REGEX MATCHALL "DLL Name: [^\n]+" import_lines "${dump}")
-if(NOT import_lines)
+# Imports: per DLL, "DLL Name: X" and then one "\t<vma>\t <hint>  <name>" line per function.
+string(REGEX MATCHALL "\tDLL Name: [^\n]+\n\tvma:[^\n]*\n(\t[0-9a-fA-F]+\t[^\n]*\n)*" import_blocks
+       "${dump}")
+if(NOT import_blocks)
   fail("no imports found")
 endif()
 set(imports "")
-foreach(line IN LISTS import_lines)
-  string(REGEX REPLACE "^DLL Name: " "" import "${line}")
-  list(APPEND imports ${import})
-  string(TOLOWER "${import}" import_lower)
-  if(NOT import_lower IN_LIST allowed_imports)
-    fail("imports ${import}, which is not a system DLL")
+foreach(block IN LISTS import_blocks)
+  string(REGEX REPLACE "^\tDLL Name: ([^\n]+)\n.*" "\\1" dll "${block}")
+  string(TOLOWER "${dll}" dll_lower)
+  if(NOT DEFINED allowed_${dll_lower})
+    fail("imports from ${dll}, which is not in the allow-list")
   endif()
+  string(REGEX MATCHALL "\n\t[0-9a-fA-F]+\t *[0-9]+ +[^\n]+" function_lines "${block}")
+  foreach(line IN LISTS function_lines)
+    string(REGEX REPLACE "^\n\t[0-9a-fA-F]+\t *[0-9]+ +" "" function "${line}")
+    list(APPEND imports "${dll}!${function}")
+    if(DEFINED allowed_${dll_lower} AND NOT function IN_LIST allowed_${dll_lower})
+      fail("imports ${dll}!${function}, which is not in the allow-list")
+    endif()
+  endforeach()
 endforeach()
+
+# Thread-local storage: the loader would have to set it up for every thread.
+if(NOT dump MATCHES "\nEntry 9 ([0-9a-fA-F]+) ([0-9a-fA-F]+) Thread Storage Directory")
+  fail("no TLS directory entry in the data directories")
+else()
+  math(EXPR tls_address "0x${CMAKE_MATCH_1}")
+  math(EXPR tls_size "0x${CMAKE_MATCH_2}")
+  if(NOT tls_address EQUAL 0 OR NOT tls_size EQUAL 0)
+    fail("has a TLS directory (${tls_size} bytes)")
+  endif()
+endif()
+
+# Static constructors (and, through them, destructors registered with atexit): nothing in the DLL
+# would run them. The linker writes the list as -1, the entries, 0, just before the destructor
+# list, so an empty one is 8 bytes long. MSVC-style initializers and TLS callbacks would go to a
+# .CRT section instead.
+execute_process(COMMAND ${NM} ${SYMBOLS} OUTPUT_VARIABLE symbols RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${NM} ${SYMBOLS} failed: ${status}")
+endif()
+if(NOT symbols MATCHES "(^|\n)([0-9a-fA-F]+) [A-Za-z] ___CTOR_LIST__\n")
+  fail("no ___CTOR_LIST__ in ${SYMBOLS}")
+else()
+  set(ctor_list "0x${CMAKE_MATCH_2}")
+  if(NOT symbols MATCHES "(^|\n)([0-9a-fA-F]+) [A-Za-z] ___DTOR_LIST__\n")
+    fail("no ___DTOR_LIST__ in ${SYMBOLS}")
+  else()
+    math(EXPR constructors "(0x${CMAKE_MATCH_2} - ${ctor_list} - 8) / 4")
+    if(NOT constructors EQUAL 0)
+      fail("${constructors} static constructor(s) in the constructor list")
+    endif()
+  endif()
+endif()
+if(dump MATCHES "\n +[0-9]+ (\.CRT|\.tls)[ \t]")
+  fail("has a ${CMAKE_MATCH_1} section")
+endif()
+
+# Stripped, and small.
+if(NOT dump MATCHES "SYMBOL TABLE:\nno symbols")
+  fail("is not stripped")
+endif()
+file(SIZE ${DLL} size)
+if(size GREATER size_limit)
+  fail("is ${size} bytes, more than ${size_limit}")
+endif()
 
 if(failures)
   message(FATAL_ERROR "BLAPI.dll boundary differs:\n${failures}")
 endif()
 list(LENGTH named name_count)
-message(STATUS "BLAPI.dll: base ${expected_base}, ${slots} slots, ${name_count} names, imports ${imports}")
+string(REPLACE ";" " " imports_text "${imports}")
+message(STATUS "BLAPI.dll: ${size} bytes, base ${expected_base}, ${slots} slots, ${name_count} names, "
+               "imports ${imports_text}")

@@ -60,7 +60,7 @@ TEST_F(LibraryEntry, ThreadNotificationsChangeNothing) {
 
 TEST_F(LibraryEntry, FailedLinkAllocationIsNotReportedAndExportsStillWork) {
   {
-    NothrowAllocationFailure failure;
+    LinkAllocationFailure failure;
     EXPECT_TRUE(Attach(FakeModule(0x10000)));
   }
   EXPECT_EQ(LibraryManagerLink(), nullptr);

@@ -2,20 +2,34 @@
 
 #include "manager/manager_link.h"
 
-#include <new>
+#include <new>  // placement new only: the library has no operator new of its own
+#include <stdlib.h>
 
 namespace {
 
 HINSTANCE g_module = nullptr;
 ManagerLink* g_link = nullptr;
 LONG g_attachCount = 0;
+// The ManagerLink, the library's one heap object, lives on the C library's heap (msvcrt.dll on
+// Windows), which needs no C++ run-time support.
+LinkAllocator g_allocateLink = malloc;
+
+ManagerLink* CreateLink() {
+  void* storage = g_allocateLink(sizeof(ManagerLink));
+  return storage != nullptr ? new (storage) ManagerLink : nullptr;
+}
+
+void DestroyLink(ManagerLink* link) {
+  link->~ManagerLink();
+  free(link);
+}
 
 }  // namespace
 
 void RecordProcessAttach(HINSTANCE module) {
   if (g_attachCount == 0) {
     // A failed allocation leaves the pointer null; the exports do not depend on it (see Link).
-    g_link = new (std::nothrow) ManagerLink;
+    g_link = CreateLink();
     g_module = module;
   }
   ++g_attachCount;
@@ -24,7 +38,7 @@ void RecordProcessAttach(HINSTANCE module) {
 void RecordProcessDetach() {
   LONG before = g_attachCount--;
   if (before == 1 && g_link != nullptr) {
-    delete g_link;
+    DestroyLink(g_link);
     g_link = nullptr;
   }
 }
@@ -34,6 +48,12 @@ HINSTANCE LibraryModule() { return g_module; }
 ManagerLink* LibraryManagerLink() { return g_link; }
 
 LONG LibraryAttachCount() { return g_attachCount; }
+
+LinkAllocator ReplaceLinkAllocator(LinkAllocator replacement) {
+  LinkAllocator previous = g_allocateLink;
+  g_allocateLink = replacement;
+  return previous;
+}
 
 const ManagerLink& Link() {
   // Constant-initialised and without state, so it needs no guard and is safe from any thread.

@@ -3,6 +3,8 @@
 
 #include "win32_api.h"
 
+#include <stddef.h>
+
 class ManagerLink;
 
 // The library's entry point, called by the loader; defined in dll_main.cpp.
@@ -23,6 +25,13 @@ ManagerLink* LibraryManagerLink();
 
 // Process attaches not yet matched by a detach.
 LONG LibraryAttachCount();
+
+// Allocates `size` bytes for the ManagerLink: null, or a block that the C library's free releases.
+using LinkAllocator = void* (*)(size_t size);
+
+// Puts `replacement` in the place of the allocator the first attach uses (the C library's malloc
+// unless replaced) and returns the one it replaces. For tests of a failed allocation.
+LinkAllocator ReplaceLinkAllocator(LinkAllocator replacement);
 
 // The link the exports work through. ManagerLink holds no state, so when the process-wide object
 // could not be allocated the exports use an equivalent static one and behave the same.

@@ -1,13 +1,18 @@
-// Makes the non-throwing operator new fail on demand, to reach the library's handling of a failed
-// allocation. The test program's operators new and delete are replaced as a set, on malloc and
-// free, so that every allocation and release in it goes through the same pair.
+// Makes the library's allocation of its ManagerLink fail on demand, to reach the library's
+// handling of a failed allocation at attach.
 #pragma once
 
-// While an object of this type lives, every non-throwing operator new returns null.
-class NothrowAllocationFailure {
+#include "api/library_state.h"
+
+// While an object of this type lives, the first process attach finds no memory for the
+// ManagerLink.
+class LinkAllocationFailure {
  public:
-  NothrowAllocationFailure();
-  ~NothrowAllocationFailure();
-  NothrowAllocationFailure(const NothrowAllocationFailure&) = delete;
-  NothrowAllocationFailure& operator=(const NothrowAllocationFailure&) = delete;
+  LinkAllocationFailure();
+  ~LinkAllocationFailure();
+  LinkAllocationFailure(const LinkAllocationFailure&) = delete;
+  LinkAllocationFailure& operator=(const LinkAllocationFailure&) = delete;
+
+ private:
+  LinkAllocator previous_;
 };

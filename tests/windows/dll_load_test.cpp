@@ -12,6 +12,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -165,6 +166,29 @@ TEST_F(LoadedLibrary, ImportsTheRegistryCallsFromAdvapi32) {
   std::set<std::string> expected = {"RegCloseKey",   "RegCreateKeyExA",  "RegDeleteKeyA",
                                     "RegOpenKeyExA", "RegQueryValueExA", "RegSetValueExA"};
   EXPECT_EQ(imports["advapi32.dll"], expected);
+}
+
+// The DLL's entry point is the library's own: it must take thread notifications, a full unload
+// and a second load in the same process, and the exports must work after each.
+TEST_F(LoadedLibrary, WorksAcrossThreadsAndASecondLoad) {
+  using WithOutput = DWORD(WINAPI*)(DWORD*);
+  auto getVersion = Get<WithOutput>("BlGetApiVersion");
+  ASSERT_NE(getVersion, nullptr);
+
+  DWORD versionInThread = 0;
+  std::thread caller([&] { EXPECT_EQ(getVersion(&versionInThread), BL_OK); });
+  caller.join();
+  EXPECT_EQ(versionInThread, BL_API_VERSION);
+
+  ASSERT_TRUE(FreeLibrary(module_));
+  module_ = nullptr;
+  EXPECT_EQ(GetModuleHandleA("BLAPI.dll"), nullptr) << "still loaded after its last FreeLibrary";
+
+  module_ = LoadLibraryA("BLAPI.dll");
+  ASSERT_NE(module_, nullptr) << "error " << GetLastError();
+  DWORD version = 0;
+  EXPECT_EQ(Get<WithOutput>("BlGetApiVersion")(&version), BL_OK);
+  EXPECT_EQ(version, BL_API_VERSION);
 }
 
 BOOL CALLBACK CollectType(HMODULE, LPSTR type, LONG_PTR collected) {

@@ -1,0 +1,128 @@
+#include "support/alternating.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace bench {
+namespace {
+
+constexpr long kMostPairs = 1000000;
+
+double SecondsPerTick() {
+  LARGE_INTEGER frequency;
+  QueryPerformanceFrequency(&frequency);
+  return 1.0 / static_cast<double>(frequency.QuadPart);
+}
+
+// Seconds one call takes, or a negative value when the call says it did not work.
+double TimeOneCall(const Contender& contender, double secondsPerTick) {
+  LARGE_INTEGER start;
+  LARGE_INTEGER end;
+  QueryPerformanceCounter(&start);
+  bool worked = contender.call();
+  QueryPerformanceCounter(&end);
+  if (!worked) {
+    return -1.0;
+  }
+  return static_cast<double>(end.QuadPart - start.QuadPart) * secondsPerTick;
+}
+
+bool ParseCount(const char* text, int* count) {
+  char* end = nullptr;
+  long value = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || value < 1 || value > kMostPairs) {
+    return false;
+  }
+  *count = static_cast<int>(value);
+  return true;
+}
+
+double Milliseconds(double seconds) { return seconds * 1000.0; }
+
+}  // namespace
+
+bool ParseRunOption(int argc, char** argv, int* index, RunOptions* options) {
+  const char* name = argv[*index];
+  int* target = nullptr;
+  if (std::strcmp(name, "--warmup") == 0) {
+    target = &options->warmupPairs;
+  } else if (std::strcmp(name, "--pairs") == 0) {
+    target = &options->pairs;
+  }
+  if (target == nullptr || *index + 1 >= argc || !ParseCount(argv[*index + 1], target)) {
+    return false;
+  }
+  *index += 2;
+  return true;
+}
+
+const char* RunOptionsUsage() { return "[--warmup PAIRS] [--pairs PAIRS]"; }
+
+bool RunAlternating(const Contender& a, const Contender& b, const RunOptions& options,
+                    PairTimes* times, std::string* failed) {
+  const double secondsPerTick = SecondsPerTick();
+  times->a.clear();
+  times->b.clear();
+  times->a.reserve(options.pairs);
+  times->b.reserve(options.pairs);
+  for (int pair = 0; pair < options.warmupPairs + options.pairs; ++pair) {
+    double timeA = TimeOneCall(a, secondsPerTick);
+    double timeB = TimeOneCall(b, secondsPerTick);
+    if (timeA < 0.0 || timeB < 0.0) {
+      *failed = timeA < 0.0 ? a.name : b.name;
+      return false;
+    }
+    if (pair >= options.warmupPairs) {
+      times->a.push_back(timeA);
+      times->b.push_back(timeB);
+    }
+  }
+  return true;
+}
+
+double Percentile(std::vector<double> values, double percent) {
+  if (values.empty()) {
+    return 0.0;
+  }
+  std::sort(values.begin(), values.end());
+  double rank = percent / 100.0 * static_cast<double>(values.size() - 1);
+  std::size_t below = static_cast<std::size_t>(std::floor(rank));
+  std::size_t above = std::min(below + 1, values.size() - 1);
+  double fraction = rank - static_cast<double>(below);
+  return values[below] + (values[above] - values[below]) * fraction;
+}
+
+std::vector<double> PairRatios(const PairTimes& times) {
+  std::vector<double> ratios;
+  ratios.reserve(times.a.size());
+  for (std::size_t i = 0; i < times.a.size() && i < times.b.size(); ++i) {
+    // A call timed at zero ticks would make the ratio meaningless; QueryPerformanceCounter's
+    // resolution (100 ns under Wine) is far below any call measured here.
+    if (times.b[i] > 0.0) {
+      ratios.push_back(times.a[i] / times.b[i]);
+    }
+  }
+  return ratios;
+}
+
+void ReportAlternating(std::FILE* out, const Contender& a, const Contender& b,
+                       const RunOptions& options, const PairTimes& times) {
+  std::vector<double> ratios = PairRatios(times);
+  int width = static_cast<int>(std::max(a.name.size(), b.name.size()));
+  std::fprintf(out, "%d pairs, alternating A B A B after %d warm-up pairs\n", options.pairs,
+               options.warmupPairs);
+  std::fprintf(out, "  A %-*s  median %8.3f ms  (p10 %.3f, p90 %.3f)\n", width, a.name.c_str(),
+               Milliseconds(Percentile(times.a, 50)), Milliseconds(Percentile(times.a, 10)),
+               Milliseconds(Percentile(times.a, 90)));
+  std::fprintf(out, "  B %-*s  median %8.3f ms  (p10 %.3f, p90 %.3f)\n", width, b.name.c_str(),
+               Milliseconds(Percentile(times.b, 50)), Milliseconds(Percentile(times.b, 10)),
+               Milliseconds(Percentile(times.b, 90)));
+  std::fprintf(out, "  ratio A/B of each pair: median %.2f, p10 %.2f, p90 %.2f\n",
+               Percentile(ratios, 50), Percentile(ratios, 10), Percentile(ratios, 90));
+}
+
+}  // namespace bench

@@ -1,0 +1,58 @@
+// The shared way of the benchmarks: two contenders, A and B, timed call by call in turns
+// (A B A B ...) after a warm-up, so that whatever drifts during a run (caches, the scheduler, the
+// rest of the machine) falls on both alike; then each one's median and the ratio A/B of every
+// pair, as its median with the 10th and 90th percentiles.
+//
+// A benchmark measures and reports; it never fails because of a time. It fails only when it
+// cannot measure (a contender that does not run, a usage error).
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+struct RunOptions {
+  int warmupPairs = 100;  // run first, not recorded
+  int pairs = 1000;       // recorded
+};
+
+// Consumes argv[*index] (and its value) when it is --warmup N or --pairs N, with N from 1 to
+// 1000000. False, with *index untouched, for any other argument or a bad value.
+bool ParseRunOption(int argc, char** argv, int* index, RunOptions* options);
+
+// The usage text of the run options, for a benchmark's own usage line.
+const char* RunOptionsUsage();
+
+// One contender: what it is called in the report, and one call of what is measured, which says
+// whether it worked.
+struct Contender {
+  std::string name;
+  std::function<bool()> call;
+};
+
+// Seconds taken by each recorded call, pair by pair: a[i] and b[i] ran one after the other.
+struct PairTimes {
+  std::vector<double> a;
+  std::vector<double> b;
+};
+
+// Runs the warm-up pairs, then the recorded ones, timing each call alone. False, with `failed`
+// naming the contender, as soon as a call does not work.
+bool RunAlternating(const Contender& a, const Contender& b, const RunOptions& options,
+                    PairTimes* times, std::string* failed);
+
+// Order statistics of a sample: linear interpolation between the two nearest ranks, so that
+// percentile 0 is the smallest value, 100 the largest and 50 the median.
+double Percentile(std::vector<double> values, double percent);
+
+// a[i] / b[i] for every pair.
+std::vector<double> PairRatios(const PairTimes& times);
+
+// Prints both medians and the ratio's median, 10th and 90th percentiles.
+void ReportAlternating(std::FILE* out, const Contender& a, const Contender& b,
+                       const RunOptions& options, const PairTimes& times);
+
+}  // namespace bench
