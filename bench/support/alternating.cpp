@@ -125,4 +125,27 @@ void ReportAlternating(std::FILE* out, const Contender& a, const Contender& b,
                Percentile(ratios, 50), Percentile(ratios, 10), Percentile(ratios, 90));
 }
 
+void ReportAlternating(std::FILE* out, const Contender& a, const Contender& b,
+                       const RunOptions& options, const PairTimes& times, double targetAtMost) {
+  ReportAlternating(out, a, b, options, times);
+  double median = Percentile(PairRatios(times), 50);
+  std::fprintf(out, "  target: ratio median at most %.2f: %s (%.3f)\n", targetAtMost,
+               median <= targetAtMost ? "within" : "ABOVE", median);
+}
+
+bool CompareAlternating(std::FILE* out, const std::string& title, const Contender& a,
+                        const Contender& b, const RunOptions& options, double targetAtMost) {
+  std::fprintf(out, "%s: A %s against B %s\n", title.c_str(), a.name.c_str(), b.name.c_str());
+  PairTimes times;
+  std::string failed;
+  if (!RunAlternating(a, b, options, &times, &failed)) {
+    std::fprintf(stderr, "%s: %s did not work (last error %lu)\n", title.c_str(), failed.c_str(),
+                 GetLastError());
+    return false;
+  }
+  ReportAlternating(out, a, b, options, times, targetAtMost);
+  std::fflush(out);
+  return true;
+}
+
 }  // namespace bench

@@ -55,4 +55,15 @@ std::vector<double> PairRatios(const PairTimes& times);
 void ReportAlternating(std::FILE* out, const Contender& a, const Contender& b,
                        const RunOptions& options, const PairTimes& times);
 
+// The same, and then the ratio's median beside the most it should be, with whether it is within.
+// Only reported: a benchmark never fails on a time.
+void ReportAlternating(std::FILE* out, const Contender& a, const Contender& b,
+                       const RunOptions& options, const PairTimes& times, double targetAtMost);
+
+// Measures and reports one comparison: RunAlternating, then ReportAlternating with the target
+// under a title line. False, with the failing contender named on stderr, when it could not
+// measure.
+bool CompareAlternating(std::FILE* out, const std::string& title, const Contender& a,
+                        const Contender& b, const RunOptions& options, double targetAtMost);
+
 }  // namespace bench
