@@ -1,19 +1,35 @@
-// Test main of the host build: every test starts with a fresh Win32 stand-in (no windows,
-// clock at 0, no calls counted).
+// Test main of the host build: every test starts with a fresh Win32 stand-in (no windows, clock
+// at 0, no calls counted, no blocks, no string tables, code page 1252), and fails if it leaves a
+// global-memory block behind.
+#include "memory_control.h"
+#include "text_control.h"
 #include "windows_control.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class ResetStandIn : public testing::EmptyTestEventListener {
-  void OnTestStart(const testing::TestInfo& /*test*/) override { platform_test::Reset(); }
+class FreshStandIn : public testing::EmptyTestEventListener {
+  void OnTestStart(const testing::TestInfo& /*test*/) override {
+    platform_test::Reset();
+    platform_test::ResetMemory();
+    platform_test::ResetText();
+  }
+
+  // Runs before the result is printed (listeners hear of a test's end in reverse order), so a
+  // block left behind fails the test that left it.
+  void OnTestEnd(const testing::TestInfo& /*test*/) override {
+    unsigned live = platform_test::LiveBlocks();
+    if (live != 0) {
+      ADD_FAILURE() << live << " global-memory block(s) still allocated after the test";
+    }
+  }
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
-  testing::UnitTest::GetInstance()->listeners().Append(new ResetStandIn);
+  testing::UnitTest::GetInstance()->listeners().Append(new FreshStandIn);
   return RUN_ALL_TESTS();
 }
