@@ -182,7 +182,7 @@ TextBuffer& TextBuffer::AppendText(const char* text) {
 }
 
 TextBuffer& TextBuffer::AppendBuffer(const TextBuffer& source) {
-  Append(source.data);
+  Append(source.data);  // the source may be this buffer: Append finds its text again after growth
   return *this;
 }
 
