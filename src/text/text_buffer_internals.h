@@ -53,10 +53,6 @@ struct TextBuffer::Internals {
     TextBuffer temporary;
     return TextBuffer(temporary);
   }
-
-  static char* Data(TextBuffer& buffer) { return buffer.data; }
-  static const char* Data(const TextBuffer& buffer) { return buffer.data; }
-  static int Capacity(const TextBuffer& buffer) { return buffer.capacity; }
 };
 
 // The largest request Reserve accepts: one more could not be given its slack in an int.

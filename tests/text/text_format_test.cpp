@@ -166,6 +166,15 @@ TEST(TextBufferFormat, UnknownConversionsStillFormatWhole) {
   EXPECT_EQ(buffer.CStr(), "123|" + tail);
 }
 
+// A wide character the "C" locale cannot convert makes the formatter fail (-1) however large the
+// block; the block grows only so far, and the text ends inside it.
+TEST(TextBufferFormat, FormatterFailureEndsWithATextInsideTheBlock) {
+  TextBuffer buffer("");
+  Format(buffer, "%ls|%s", L"\x3042", "tail");
+  EXPECT_LT(buffer.GetLength(), Inspect::Capacity(buffer));
+  EXPECT_LE(Inspect::Capacity(buffer), buffer.GetLength() + 65);
+}
+
 TEST(TextBufferFormat, ReplacesTheTextWithoutReadingIt) {
   TextBuffer buffer("previous");
   Format(buffer, "%s", "");
