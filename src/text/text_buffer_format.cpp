@@ -84,7 +84,7 @@ class ArgumentWalk {
 
 enum class SizeMark { kNone, kShort, kLong };
 
-struct Specification {
+struct Conversion {
   int width = 0;
   int precision = 0;
   SizeMark mark = SizeMark::kNone;
@@ -102,44 +102,44 @@ int WidthFrom(int value) {
 int PrecisionFrom(int value) { return value < 0 ? 0 : value; }
 
 // The width and precision of a character or text conversion.
-int AdjustedForText(int item, const Specification& spec) {
-  if (item < spec.width) {
-    item = spec.width;
+int AdjustedForText(int item, const Conversion& conversion) {
+  if (item < conversion.width) {
+    item = conversion.width;
   }
-  if (spec.precision != 0 && item >= spec.precision) {
-    item = spec.precision;
+  if (conversion.precision != 0 && item >= conversion.precision) {
+    item = conversion.precision;
   }
   return item;
 }
 
-int TextItem(const Specification& spec, ArgumentWalk& walk) {
+int TextItem(const Conversion& conversion, ArgumentWalk& walk) {
   int length = 0;
-  if (spec.mark == SizeMark::kLong) {
+  if (conversion.mark == SizeMark::kLong) {
     const auto* wide = static_cast<const wchar_t*>(walk.NextAddress());
     length = wide == nullptr ? 0 : static_cast<int>(wcslen(wide));
   } else {
     length = lstrlenA(static_cast<const char*>(walk.NextAddress()));
   }
-  return AdjustedForText(Larger(length, 1), spec);
+  return AdjustedForText(Larger(length, 1), conversion);
 }
 
 // The estimate for one conversion, consuming its argument.
-int ItemFor(unsigned char letter, const Specification& spec, ArgumentWalk& walk) {
+int ItemFor(unsigned char letter, const Conversion& conversion, ArgumentWalk& walk) {
   switch (letter) {
     case 'c':
     case 'C':
       walk.NextInt();
-      return AdjustedForText(2, spec);
+      return AdjustedForText(2, conversion);
     case 's':
     case 'S':
-      return TextItem(spec, walk);
+      return TextItem(conversion, walk);
     case 'e':
     case 'E':
     case 'f':
     case 'g':
     case 'G':
       walk.SkipDouble();
-      return Larger(128, Sum(spec.width, spec.precision));
+      return Larger(128, Sum(conversion.width, conversion.precision));
     case 'd':
     case 'i':
     case 'o':
@@ -147,10 +147,10 @@ int ItemFor(unsigned char letter, const Specification& spec, ArgumentWalk& walk)
     case 'x':
     case 'X':
       walk.NextInt();
-      return Larger(32, Sum(spec.width, spec.precision));
+      return Larger(32, Sum(conversion.width, conversion.precision));
     case 'p':
       walk.NextAddress();
-      return Larger(32, Sum(spec.width, spec.precision));
+      return Larger(32, Sum(conversion.width, conversion.precision));
     case 'n':
       walk.NextAddress();
       return 0;
@@ -166,7 +166,7 @@ int EstimateFormattedLength(const char* format, va_list arguments) {
   ArgumentWalk walk(arguments);
   int total = 0;
   const auto* at = reinterpret_cast<const unsigned char*>(format);
-  // The scan never passes the terminating zero, also not inside a specification: what was counted
+  // The scan never passes the terminating zero, also not inside a conversion: what was counted
   // up to it stays in the total.
   while (*at != '\0') {
     if (*at != '%') {
@@ -180,7 +180,7 @@ int EstimateFormattedLength(const char* format, va_list arguments) {
       continue;
     }
     ++at;
-    Specification spec;
+    Conversion conversion;
     for (bool flags = true; flags;) {
       switch (*at) {
         case '#':
@@ -188,7 +188,7 @@ int EstimateFormattedLength(const char* format, va_list arguments) {
           ++at;
           break;
         case '*':
-          spec.width = WidthFrom(walk.NextInt());
+          conversion.width = WidthFrom(walk.NextInt());
           ++at;
           break;
         case '-':
@@ -202,23 +202,23 @@ int EstimateFormattedLength(const char* format, va_list arguments) {
           break;
       }
     }
-    if (spec.width == 0) {
-      spec.width = ReadNumber(at);
+    if (conversion.width == 0) {
+      conversion.width = ReadNumber(at);
     }
     if (*at == '.') {
       ++at;
       if (*at == '*') {
-        spec.precision = PrecisionFrom(walk.NextInt());
+        conversion.precision = PrecisionFrom(walk.NextInt());
         ++at;
       } else {
-        spec.precision = ReadNumber(at);
+        conversion.precision = ReadNumber(at);
       }
     }
     if (*at == 'h') {
-      spec.mark = SizeMark::kShort;
+      conversion.mark = SizeMark::kShort;
       ++at;
     } else if (*at == 'l') {
-      spec.mark = SizeMark::kLong;
+      conversion.mark = SizeMark::kLong;
       ++at;
     } else if (*at == 'F' || *at == 'L' || *at == 'N') {
       walk.LoseStep();
@@ -227,7 +227,7 @@ int EstimateFormattedLength(const char* format, va_list arguments) {
     if (*at == '\0') {
       break;
     }
-    total = Sum(total, ItemFor(*at, spec, walk));
+    total = Sum(total, ItemFor(*at, conversion, walk));
     ++at;
   }
   return total;
