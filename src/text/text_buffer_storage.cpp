@@ -120,7 +120,6 @@ int TextBuffer::Resize(int size) {
   if (memory == nullptr || size < 1) {
     return TB_ERR_ALLOC_FAILED;
   }
-  int kept = GetLength();
   GlobalUnlock(memory);
   HGLOBAL resized = GlobalReAlloc(memory, static_cast<SIZE_T>(size), GMEM_MOVEABLE);
   if (resized == nullptr) {
@@ -131,10 +130,11 @@ int TextBuffer::Resize(int size) {
   if (!Internals::LockOrGiveUp(*this)) {
     return TB_ERR_LOCK_FAILED;
   }
-  // A block made smaller than the text cuts it, so that the text still ends inside the block.
-  if (kept >= size) {
-    data[size - 1] = '\0';
-  }
+  // The text must still end inside the block. A zero in the block's last byte cuts a text that
+  // no longer fits; for one that fits, it falls on or after the text's terminating zero and
+  // changes nothing of the text. So no scan of the text is needed, which the callers that shrink
+  // a block (ReleaseBuffer, SetBufferLength) have just measured.
+  data[size - 1] = '\0';
   return size;
 }
 

@@ -281,6 +281,15 @@ TEST(TextBufferResize, WithoutABlockOrToNoBytesIsRefused) {
   EXPECT_STREQ(buffer.CStr(), "abc");
 }
 
+TEST(TextBufferResize, ToJustTheTextAndItsTerminatorKeepsTheText) {
+  TextBuffer buffer;
+  Fill(buffer, "abcdef");
+  EXPECT_EQ(buffer.Resize(7), 7);
+  EXPECT_STREQ(buffer.CStr(), "abcdef");
+  EXPECT_EQ(buffer.Resize(6), 6);
+  EXPECT_STREQ(buffer.CStr(), "abcde");
+}
+
 TEST(TextBufferResize, BelowTheTextCutsItInsideTheBlock) {
   TextBuffer buffer;
   Fill(buffer, "abcdef");
