@@ -41,7 +41,17 @@ bool ParseCount(const char* text, int* count) {
   return true;
 }
 
-double Milliseconds(double seconds) { return seconds * 1000.0; }
+// In milliseconds; below 0.1 ms in microseconds, where three decimals of a millisecond would say
+// too little.
+void ReportContender(std::FILE* out, char letter, int width, const std::string& name,
+                     const std::vector<double>& seconds) {
+  double median = Percentile(seconds, 50);
+  bool micro = median < 0.0001;
+  double scale = micro ? 1000000.0 : 1000.0;
+  std::fprintf(out, "  %c %-*s  median %8.3f %s  (p10 %.3f, p90 %.3f)\n", letter, width,
+               name.c_str(), median * scale, micro ? "us" : "ms", Percentile(seconds, 10) * scale,
+               Percentile(seconds, 90) * scale);
+}
 
 }  // namespace
 
@@ -115,12 +125,8 @@ void ReportAlternating(std::FILE* out, const Contender& a, const Contender& b,
   int width = static_cast<int>(std::max(a.name.size(), b.name.size()));
   std::fprintf(out, "%d pairs, alternating A B A B after %d warm-up pairs\n", options.pairs,
                options.warmupPairs);
-  std::fprintf(out, "  A %-*s  median %8.3f ms  (p10 %.3f, p90 %.3f)\n", width, a.name.c_str(),
-               Milliseconds(Percentile(times.a, 50)), Milliseconds(Percentile(times.a, 10)),
-               Milliseconds(Percentile(times.a, 90)));
-  std::fprintf(out, "  B %-*s  median %8.3f ms  (p10 %.3f, p90 %.3f)\n", width, b.name.c_str(),
-               Milliseconds(Percentile(times.b, 50)), Milliseconds(Percentile(times.b, 10)),
-               Milliseconds(Percentile(times.b, 90)));
+  ReportContender(out, 'A', width, a.name, times.a);
+  ReportContender(out, 'B', width, b.name, times.b);
   std::fprintf(out, "  ratio A/B of each pair: median %.2f, p10 %.2f, p90 %.2f\n",
                Percentile(ratios, 50), Percentile(ratios, 10), Percentile(ratios, 90));
 }
@@ -143,9 +149,23 @@ bool CompareAlternating(std::FILE* out, const std::string& title, const Contende
                  GetLastError());
     return false;
   }
-  ReportAlternating(out, a, b, options, times, targetAtMost);
+  if (targetAtMost > 0) {
+    ReportAlternating(out, a, b, options, times, targetAtMost);
+  } else {
+    ReportAlternating(out, a, b, options, times);
+  }
   std::fflush(out);
   return true;
+}
+
+Contender Repeated(const std::string& name, int times, std::function<bool()> call) {
+  return {name + " x" + std::to_string(times), [times, call] {
+            bool worked = true;
+            for (int i = 0; i < times; ++i) {
+              worked = call() && worked;
+            }
+            return worked;
+          }};
 }
 
 }  // namespace bench

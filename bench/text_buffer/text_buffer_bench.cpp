@@ -1,0 +1,316 @@
+// The text buffer on real global memory, under Wine, each operation beside the same work done the
+// usual way, alternated call by call:
+//
+// - the manager's program path and command line built as the library builds them, against the
+//   same with std::string;
+// - FormatV against two passes of the same formatter (measure, allocate, format), for a short
+//   format (a number and a word) and a long one (a 200-byte text and four numbers), each on a
+//   reused buffer and on a fresh one per call (against a fresh allocation per call);
+// - growth: runs of 1-byte AppendText up to 8, 16, 32 and 64 KiB, and Assign of texts of those
+//   lengths, with the exponent fitted over the four sizes.
+//
+//   bench_text_buffer [--warmup PAIRS] [--pairs PAIRS]
+//
+// First the calls that one of each operation makes to the global-memory functions, the
+// formatter's passes and the C heap, counted through the program's import table.
+//
+// The text buffer is not exported, so this program links the library's objects. Each timed call
+// is a run of several operations, since QueryPerformanceCounter ticks only every 100 ns here.
+#include "text_operations.h"
+
+#include "support/alternating.h"
+#include "support/import_counter.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kFormatTarget = 0.7;
+constexpr int kOperationsPerCall = 50;
+const int kGrowthSizes[] = {8 * 1024, 16 * 1024, 32 * 1024, 64 * 1024};
+
+using text_ops::FormatKind;
+
+const char* KindName(FormatKind kind) { return kind == FormatKind::kShort ? "short" : "long"; }
+
+struct Counted {
+  const char* name;
+  std::function<bool()> call;
+};
+
+void ReportCallCounts(std::FILE* out, const std::vector<Counted>& operations) {
+  bench::ImportCounter counter;
+  std::fprintf(out, "Calls made by one operation, after one unrecorded run of each%s\n",
+               counter.Complete() ? "" : " (some functions not found in the import table)");
+  for (const Counted& operation : operations) {
+    operation.call();  // brings a reused buffer to its steady state
+    counter.Reset();
+    operation.call();
+    bench::CallCounts counts = counter.Counts();
+    bench::ReportCounts(out, operation.name, counts);
+  }
+}
+
+double SecondsPerTick() {
+  LARGE_INTEGER frequency;
+  QueryPerformanceFrequency(&frequency);
+  return 1.0 / static_cast<double>(frequency.QuadPart);
+}
+
+// The median of `samples` timed calls, in seconds; negative when a call does not work.
+double MedianSeconds(const std::function<bool()>& call, int samples) {
+  const double secondsPerTick = SecondsPerTick();
+  std::vector<double> times;
+  for (int i = 0; i < samples; ++i) {
+    LARGE_INTEGER start;
+    LARGE_INTEGER end;
+    QueryPerformanceCounter(&start);
+    bool worked = call();
+    QueryPerformanceCounter(&end);
+    if (!worked) {
+      return -1.0;
+    }
+    times.push_back(static_cast<double>(end.QuadPart - start.QuadPart) * secondsPerTick);
+  }
+  return bench::Percentile(times, 50);
+}
+
+// The least-squares slope of log(time) over log(size): time grows as size to this power.
+double FittedExponent(const std::vector<double>& sizes, const std::vector<double>& seconds) {
+  double meanX = 0;
+  double meanY = 0;
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    meanX += std::log(sizes[i]) / sizes.size();
+    meanY += std::log(seconds[i]) / sizes.size();
+  }
+  double covariance = 0;
+  double variance = 0;
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    double dx = std::log(sizes[i]) - meanX;
+    covariance += dx * (std::log(seconds[i]) - meanY);
+    variance += dx * dx;
+  }
+  return covariance / variance;
+}
+
+// One growth series: the median time of `operation` at each size, then the fitted exponent.
+bool ReportGrowth(std::FILE* out, const char* title, const char* expectation, int samples,
+                  int repeats, const std::function<bool(int)>& operation) {
+  std::fprintf(out, "%s, median of %d runs%s\n", title, samples,
+               repeats > 1 ? (" of " + std::to_string(repeats) + " operations").c_str() : "");
+  std::vector<double> sizes;
+  std::vector<double> seconds;
+  for (int size : kGrowthSizes) {
+    double median = MedianSeconds(
+        [&operation, size, repeats] {
+          bool worked = true;
+          for (int i = 0; i < repeats; ++i) {
+            worked = operation(size) && worked;
+          }
+          return worked;
+        },
+        samples);
+    if (median < 0) {
+      std::fprintf(stderr, "%s: the operation at %d bytes did not work\n", title, size);
+      return false;
+    }
+    median /= repeats;
+    sizes.push_back(size);
+    seconds.push_back(median);
+    if (median < 0.0001) {
+      std::fprintf(out, "  %2d KiB  %10.3f us\n", size / 1024, median * 1000000.0);
+    } else {
+      std::fprintf(out, "  %2d KiB  %10.3f ms\n", size / 1024, median * 1000.0);
+    }
+  }
+  std::fprintf(out, "  time grows as size^%.2f over 8 to 64 KiB (%s)\n",
+               FittedExponent(sizes, seconds), expectation);
+  std::fflush(out);
+  return true;
+}
+
+// The raw calls beside the operations: what one of each costs, as the median of runs of
+// kOperationsPerCall. The global-memory sequences are those of FormatV's reallocations and of a
+// fresh buffer's block.
+bool ReportParts(std::FILE* out, int samples) {
+  static char area[1024];
+  HGLOBAL reused = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 321);
+  struct Part {
+    const char* name;
+    std::function<bool()> call;
+  };
+  const Part parts[] = {
+      {"FormatV's estimate, short", [] { return text_ops::EstimateOnly(FormatKind::kShort) > 0; }},
+      {"FormatV's estimate, long", [] { return text_ops::EstimateOnly(FormatKind::kLong) > 0; }},
+      {"formatting pass, short",
+       [] { return text_ops::FormatPassOnly(area, sizeof area, FormatKind::kShort) > 0; }},
+      {"formatting pass, long",
+       [] { return text_ops::FormatPassOnly(area, sizeof area, FormatKind::kLong) > 0; }},
+      {"measuring pass, short", [] { return text_ops::MeasurePassOnly(FormatKind::kShort) > 0; }},
+      {"measuring pass, long", [] { return text_ops::MeasurePassOnly(FormatKind::kLong) > 0; }},
+      {"strlen of 257 bytes", [] { return std::strlen(text_ops::LongFormatted()) == 257; }},
+      {"GlobalAlloc+Lock, Unlock+Free",
+       [] {
+         HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 256);
+         bool locked = GlobalLock(block) != nullptr;
+         GlobalUnlock(block);
+         return locked && GlobalFree(block) == nullptr;
+       }},
+      {"GlobalReAlloc grow+shrink, relocked",
+       [&reused] {
+         GlobalUnlock(reused);
+         reused = GlobalReAlloc(reused, 420, GMEM_MOVEABLE | GMEM_ZEROINIT);
+         GlobalLock(reused);
+         GlobalUnlock(reused);
+         reused = GlobalReAlloc(reused, 321, GMEM_MOVEABLE);
+         return reused != nullptr && GlobalLock(reused) != nullptr;
+       }},
+      {"malloc+free",
+       [] {
+         void* block = std::malloc(256);
+         std::free(block);
+         return block != nullptr;
+       }},
+  };
+  GlobalLock(reused);
+  std::fprintf(out, "Raw calls and parts, one each, median of %d runs of %d\n", samples,
+               kOperationsPerCall);
+  for (const Part& part : parts) {
+    double seconds =
+        MedianSeconds(bench::Repeated(part.name, kOperationsPerCall, part.call).call, samples);
+    if (seconds < 0) {
+      std::fprintf(stderr, "%s did not work\n", part.name);
+      return false;
+    }
+    std::fprintf(out, "  %-36s %8.1f ns\n", part.name, seconds / kOperationsPerCall * 1e9);
+  }
+  GlobalUnlock(reused);
+  GlobalFree(reused);
+  std::fflush(out);
+  return true;
+}
+
+int Usage() {
+  std::fprintf(stderr, "usage: bench_text_buffer %s\n", bench::RunOptionsUsage());
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bench::RunOptions options;
+  options.pairs = 2000;
+  for (int i = 1; i < argc;) {
+    if (!bench::ParseRunOption(argc, argv, &i, &options)) {
+      return Usage();
+    }
+  }
+
+  TextBuffer reusedShort;
+  TextBuffer reusedLong;
+  text_ops::ScratchArea scratchShort;
+  text_ops::ScratchArea scratchLong;
+  auto formatReused = [](TextBuffer& buffer, FormatKind kind) {
+    return [&buffer, kind] {
+      return text_ops::FormatIntoBuffer(buffer, kind) == text_ops::FormattedFirstByte(kind);
+    };
+  };
+  auto formatFresh = [](FormatKind kind) {
+    return [kind] {
+      return text_ops::FormatIntoFreshBuffer(kind) == text_ops::FormattedFirstByte(kind);
+    };
+  };
+  auto twoPassReused = [](text_ops::ScratchArea& scratch, FormatKind kind) {
+    return [&scratch, kind] {
+      return text_ops::FormatTwoPass(scratch, kind) == text_ops::FormattedLength(kind);
+    };
+  };
+  auto twoPassFresh = [](FormatKind kind) {
+    return [kind] { return text_ops::FormatTwoPassFresh(kind) == text_ops::FormattedLength(kind); };
+  };
+  auto launchTexts = [] { return text_ops::BuildLaunchTexts() == 'c'; };
+  auto launchTextsStd = [] { return text_ops::BuildLaunchTextsWithStdString() == 'c'; };
+
+  ReportCallCounts(
+      stdout,
+      {
+          {"launch texts, TextBuffer", launchTexts},
+          {"launch texts, std::string", launchTextsStd},
+          {"FormatV short, reused buffer", formatReused(reusedShort, FormatKind::kShort)},
+          {"FormatV short, fresh buffer", formatFresh(FormatKind::kShort)},
+          {"two passes short, reused area", twoPassReused(scratchShort, FormatKind::kShort)},
+          {"two passes short, fresh area", twoPassFresh(FormatKind::kShort)},
+          {"FormatV long, reused buffer", formatReused(reusedLong, FormatKind::kLong)},
+          {"FormatV long, fresh buffer", formatFresh(FormatKind::kLong)},
+          {"two passes long, reused area", twoPassReused(scratchLong, FormatKind::kLong)},
+          {"two passes long, fresh area", twoPassFresh(FormatKind::kLong)},
+          {"AppendText of 1 byte, 8 KiB run", [] { return text_ops::AppendRun(8192) == 8192; }},
+      });
+
+  std::printf("\n");
+  if (!ReportParts(stdout, std::max(1, std::min(options.pairs, 200)))) {
+    return 1;
+  }
+
+  std::printf("\n");
+  if (!bench::CompareAlternating(stdout, "The manager's path and command line",
+                                 bench::Repeated("TextBuffer", kOperationsPerCall, launchTexts),
+                                 bench::Repeated("std::string", kOperationsPerCall, launchTextsStd),
+                                 options)) {
+    return 1;
+  }
+  for (FormatKind kind : {FormatKind::kShort, FormatKind::kLong}) {
+    std::printf("\n");
+    std::string title = std::string("FormatV, ") + KindName(kind) + " format, reused buffer";
+    TextBuffer& reused = kind == FormatKind::kShort ? reusedShort : reusedLong;
+    text_ops::ScratchArea& scratch = kind == FormatKind::kShort ? scratchShort : scratchLong;
+    if (!bench::CompareAlternating(
+            stdout, title,
+            bench::Repeated("FormatV", kOperationsPerCall, formatReused(reused, kind)),
+            bench::Repeated("measure + format", kOperationsPerCall, twoPassReused(scratch, kind)),
+            options, kFormatTarget)) {
+      return 1;
+    }
+    std::printf("\n");
+    title = std::string("FormatV, ") + KindName(kind) + " format, fresh buffer per call";
+    if (!bench::CompareAlternating(
+            stdout, title, bench::Repeated("FormatV", kOperationsPerCall, formatFresh(kind)),
+            bench::Repeated("measure + malloc + format + free", kOperationsPerCall,
+                            twoPassFresh(kind)),
+            options, kFormatTarget)) {
+      return 1;
+    }
+  }
+
+  // Growth: few runs, since a 64 KiB run of appends takes a good part of a second.
+  int samples = std::max(1, std::min(options.pairs, 5));
+  std::printf("\n");
+  if (!ReportGrowth(stdout, "AppendText of 1 byte from a default buffer up to the size",
+                    "about 2 expected: each append scans the text for its length", samples, 1,
+                    [](int size) { return text_ops::AppendRun(size) == size; })) {
+    return 1;
+  }
+  std::printf("\n");
+  // Every text ends where the longest ends, so that all begin at the same alignment: the C
+  // library's strlen runs at different speeds at different alignments here.
+  const int largest = kGrowthSizes[sizeof kGrowthSizes / sizeof kGrowthSizes[0] - 1];
+  const std::string longest(static_cast<std::size_t>(largest), 'x');
+  if (!ReportGrowth(stdout, "Assign of a text of the size to a buffer without a block",
+                    "about 1 expected: one scan, one allocation, one copy", 7 * samples, 20,
+                    [&longest, largest](int size) {
+                      return text_ops::AssignToFreshBuffer(longest.c_str() + (largest - size)) ==
+                             'x';
+                    })) {
+    return 1;
+  }
+  return 0;
+}
