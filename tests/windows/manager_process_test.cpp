@@ -4,6 +4,7 @@
 // real clock stay short, save the one stop that must wait out its 6 seconds.
 #include "blapi.h"
 
+#include "support/manager_process_environment.h"
 #include "support/reference_manager_process.h"
 #include "support/revurez_settings.h"
 
@@ -17,11 +18,6 @@ namespace {
 
 using std::chrono::milliseconds;
 
-class EndManagersAtExit : public testing::Environment {
- public:
-  void SetUp() override { ASSERT_TRUE(EndChildProcessesWithThisProcess()); }
-  void TearDown() override { EndManagerProcesses(); }
-};
 testing::Environment* const kEndManagersAtExit =
     testing::AddGlobalTestEnvironment(new EndManagersAtExit);
 
