@@ -1,9 +1,9 @@
 # The commands of the project, each of which first installs what the machine lacks:
-#   make demo    build BLAPI.dll and blctl, and run blctl under Wine
+#   make demo    build BLAPI.dll, blctl and the reference manager, and run the whole story
+#                under Wine
 #   make test    build both presets and run every test of both
 #   make bench   cross-build bench/ and run every benchmark under Wine (bench/README.md)
 JOBS := $(shell nproc 2>/dev/null || echo 2)
-WINE_RUN := cmake/wine-run.sh $(CURDIR)/build/windows/wineprefix
 
 .PHONY: demo test bench deps host windows format
 
@@ -22,11 +22,9 @@ test: host windows
 	ctest --preset host -j $(JOBS)
 	ctest --preset windows -j $(JOBS)
 
-# blctl exits 1 when a call does not return BL_OK, as most do without a manager; anything
-# above that (a usage error, a crash) fails the demo.
+# The main job: the reference manager driven by blctl under Wine, step by step (tools/demo).
 demo: windows
-	@$(WINE_RUN) build/windows/bin/blctl.exe probe; status=$$?; \
-	  if [ $$status -gt 1 ]; then echo "blctl failed: $$status"; exit $$status; fi
+	sh tools/demo/demo.sh build/windows
 
 # The benchmarks run one after the other, in a Wine prefix of their own
 # (build/windows/bench-wineprefix), which the first run creates.
