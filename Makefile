@@ -2,7 +2,8 @@
 #   make demo    build BLAPI.dll, blctl and the reference manager, and run the whole story
 #                under Wine
 #   make test    build both presets and run every test of both
-#   make bench   cross-build bench/ and run every benchmark under Wine (bench/README.md)
+#   make bench   cross-build bench/ and run every benchmark under Wine, then count the text
+#                buffer's instructions under callgrind (bench/README.md)
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: demo test bench deps host windows format
@@ -27,10 +28,14 @@ demo: windows
 	sh tools/demo/demo.sh build/windows
 
 # The benchmarks run one after the other, in a Wine prefix of their own
-# (build/windows/bench-wineprefix), which the first run creates.
+# (build/windows/bench-wineprefix), which the first run creates; then, where valgrind is
+# installed, the text buffer's instruction counts from the host build without sanitizers
+# (build/host-plain).
 bench: deps
 	cmake --preset windows
 	cmake --build --preset windows -j $(JOBS) --target run_benchmarks
+	cmake --preset host-plain
+	cmake --build --preset host-plain -j $(JOBS) --target run_instruction_counts
 
 format:
 	find include src tools tests bench \( -name '*.h' -o -name '*.cpp' -o -name '*.c' \) -print0 \

@@ -291,8 +291,9 @@ int main(int argc, char** argv) {
     }
   }
 
-  // Growth: few runs, since a 64 KiB run of appends takes a good part of a second.
-  int samples = std::max(1, std::min(options.pairs, 5));
+  // Growth: few runs, since a 64 KiB run of appends takes a good part of a second; one for a
+  // short run of a few pairs, which only sees that it works.
+  int samples = std::max(1, std::min(options.pairs / 200, 5));
   std::printf("\n");
   if (!ReportGrowth(stdout, "AppendText of 1 byte from a default buffer up to the size",
                     "about 2 expected: each append scans the text for its length", samples, 1,

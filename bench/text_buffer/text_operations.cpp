@@ -1,5 +1,6 @@
 #include "text_operations.h"
 
+#include "manager/manager_link.h"
 #include "text/c_formatting.h"
 #include "text/format_estimate.h"
 
@@ -101,15 +102,14 @@ int Format(char* area, std::size_t size, const char* format, ...) {
 const char kProgramPath[] = "C:\\Program Files\\Calvora\\Tevra Revurez\\Brimlet\\Brimlet.exe";
 
 // Both hand the path and the command line on as texts, as the library hands them to
-// CreateProcessA; the byte returned is the command line's last.
+// CreateProcessA; the byte returned is the command line's last. The switches are appended by the
+// library's own ManagerLink::AppendStartSwitches.
 char BuildLaunchTexts() {
   TextBuffer path;
   TextBuffer command;
   ReadPathInto(path.GetBuffer(512), 512);
   path.ReleaseBuffer(-1);
-  for (const char* switchText : kSwitchTexts) {
-    command.AppendText(switchText);
-  }
+  ManagerLink().AppendStartSwitches(kAllSwitches, command);
   return path.CStr()[0] == 'C' ? command.CStr()[16] : '\0';
 }
 

@@ -19,7 +19,8 @@ extern const char kProgramPath[];
 constexpr unsigned long kAllSwitches = 0x00010312;
 
 // As the library starts the manager: the path read into GetBuffer(512) and ReleaseBuffer(-1),
-// then the switches appended to an empty command line with AppendText. Both buffers are made and
+// then the switches appended to an empty command line with AppendText by
+// ManagerLink::AppendStartSwitches. Both buffers are made and
 // destroyed in the call. Returns the last byte of the command line.
 char BuildLaunchTexts();
 // The same with std::string: the path written into 512 bytes and cut at its end, the switches
