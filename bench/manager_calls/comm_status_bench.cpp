@@ -125,7 +125,7 @@ int Usage() {
 
 int main(int argc, char** argv) {
   bench::RunOptions options;
-  options.pairs = 3000;
+  options.pairs = 10000;
   for (int i = 1; i < argc;) {
     if (!bench::ParseRunOption(argc, argv, &i, &options)) {
       return Usage();

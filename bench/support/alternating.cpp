@@ -18,19 +18,6 @@ double SecondsPerTick() {
   return 1.0 / static_cast<double>(frequency.QuadPart);
 }
 
-// Seconds one call takes, or a negative value when the call says it did not work.
-double TimeOneCall(const Contender& contender, double secondsPerTick) {
-  LARGE_INTEGER start;
-  LARGE_INTEGER end;
-  QueryPerformanceCounter(&start);
-  bool worked = contender.call();
-  QueryPerformanceCounter(&end);
-  if (!worked) {
-    return -1.0;
-  }
-  return static_cast<double>(end.QuadPart - start.QuadPart) * secondsPerTick;
-}
-
 bool ParseCount(const char* text, int* count) {
   char* end = nullptr;
   long value = std::strtol(text, &end, 10);
@@ -75,21 +62,34 @@ const char* RunOptionsUsage() { return "[--warmup PAIRS] [--pairs PAIRS]"; }
 bool RunAlternating(const Contender& a, const Contender& b, const RunOptions& options,
                     PairTimes* times, std::string* failed) {
   const double secondsPerTick = SecondsPerTick();
+  const std::size_t calls = 2 * static_cast<std::size_t>(options.warmupPairs + options.pairs);
+  const Contender* const sides[2] = {&a, &b};
+  // One stamp between every two calls: each call ends where the next begins, so that the gap
+  // before an A and the gap before a B are the same few instructions. Keeping the books after
+  // every pair instead puts them before every A only, and what happens in that gap (in Wine's
+  // server, in the other process) then weighs on A alone.
+  std::vector<LONGLONG> stamps(calls + 1);
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  stamps[0] = now.QuadPart;
+  for (std::size_t call = 0; call < calls; ++call) {
+    const Contender& side = *sides[call % 2];
+    bool worked = side.call();
+    QueryPerformanceCounter(&now);
+    stamps[call + 1] = now.QuadPart;
+    if (!worked) {
+      *failed = side.name;
+      return false;
+    }
+  }
   times->a.clear();
   times->b.clear();
   times->a.reserve(options.pairs);
   times->b.reserve(options.pairs);
-  for (int pair = 0; pair < options.warmupPairs + options.pairs; ++pair) {
-    double timeA = TimeOneCall(a, secondsPerTick);
-    double timeB = TimeOneCall(b, secondsPerTick);
-    if (timeA < 0.0 || timeB < 0.0) {
-      *failed = timeA < 0.0 ? a.name : b.name;
-      return false;
-    }
-    if (pair >= options.warmupPairs) {
-      times->a.push_back(timeA);
-      times->b.push_back(timeB);
-    }
+  for (std::size_t call = 2 * static_cast<std::size_t>(options.warmupPairs); call < calls;
+       call += 2) {
+    times->a.push_back(static_cast<double>(stamps[call + 1] - stamps[call]) * secondsPerTick);
+    times->b.push_back(static_cast<double>(stamps[call + 2] - stamps[call + 1]) * secondsPerTick);
   }
   return true;
 }

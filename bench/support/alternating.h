@@ -39,8 +39,9 @@ struct PairTimes {
   std::vector<double> b;
 };
 
-// Runs the warm-up pairs, then the recorded ones, timing each call alone. False, with `failed`
-// naming the contender, as soon as a call does not work.
+// Runs the warm-up pairs, then the recorded ones, timing each call alone, back to back: one
+// counter reading ends a call and begins the next. False, with `failed` naming the contender, as
+// soon as a call does not work.
 bool RunAlternating(const Contender& a, const Contender& b, const RunOptions& options,
                     PairTimes* times, std::string* failed);
 
