@@ -37,9 +37,9 @@ bool ManagerLink::SendManagerCommand(WPARAM command, LPARAM value, LRESULT* repl
   return true;
 }
 
-bool ManagerLink::IsAcknowledgement(LRESULT reply) {
-  return static_cast<DWORD>(reply) == MANAGER_ACK;
-}
+DWORD ManagerLink::ReplyValue(LRESULT reply) { return static_cast<DWORD>(reply); }
+
+bool ManagerLink::IsAcknowledgement(LRESULT reply) { return ReplyValue(reply) == MANAGER_ACK; }
 
 DWORD ManagerLink::RequestManagerQuit() const {
   LRESULT reply = 0;
