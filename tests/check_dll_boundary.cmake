@@ -51,6 +51,7 @@ set(allowed_msvcrt.dll
   malloc free                            # the ManagerLink's storage
   strlen memcpy memmove memset strncpy strspn strcspn strstr strchr strrchr strpbrk sprintf
   _vsnprintf
+  wcslen                                 # the format estimate measures %ls texts
   realloc _errno                         # MinGW's vsnprintf and snprintf, besides _vsnprintf
   strcpy                                 # what GCC makes of sprintf(d, "%s", s)
 )

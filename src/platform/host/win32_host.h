@@ -8,5 +8,7 @@
 #include "win32_types.h"
 #include "win32_windows.h"
 #include "win32_registry.h"
+#include "win32_memory.h"
+#include "win32_text.h"
 
 #endif /* BLAPI_PLATFORM_HOST_WIN32_HOST_H */

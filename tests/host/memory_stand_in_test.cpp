@@ -1,0 +1,141 @@
+// The host stand-in's global memory behaves as the library relies on movable memory behaving.
+#include "memory_control.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+using platform_test::BlockLockCount;
+using platform_test::BlockSize;
+using platform_test::LiveBlocks;
+using platform_test::MemoryCall;
+
+// Owns a block for one test.
+class Block {
+ public:
+  Block(UINT flags, SIZE_T bytes) : handle_(GlobalAlloc(flags, bytes)) {}
+  ~Block() { GlobalFree(handle_); }
+  Block(const Block&) = delete;
+  Block& operator=(const Block&) = delete;
+  HGLOBAL Handle() const { return handle_; }
+
+ private:
+  HGLOBAL handle_;
+};
+
+TEST(MemoryStandIn, HandlesAreNotAddressesAndBlocksAreZeroed) {
+  Block block(GHND, 256);
+  ASSERT_NE(block.Handle(), nullptr);
+  auto* bytes = static_cast<unsigned char*>(GlobalLock(block.Handle()));
+  ASSERT_NE(bytes, nullptr);
+  EXPECT_NE(static_cast<void*>(bytes), block.Handle());
+  for (int at = 0; at < 256; ++at) {
+    ASSERT_EQ(bytes[at], 0) << at;
+  }
+  EXPECT_EQ(BlockSize(block.Handle()), 256u);
+  EXPECT_EQ(LiveBlocks(), 1u);
+  GlobalUnlock(block.Handle());
+}
+
+TEST(MemoryStandIn, LocksAreCounted) {
+  Block block(GHND, 16);
+  void* first = GlobalLock(block.Handle());
+  EXPECT_EQ(GlobalLock(block.Handle()), first);
+  EXPECT_EQ(BlockLockCount(block.Handle()), 2u);
+  EXPECT_TRUE(GlobalUnlock(block.Handle()));
+  EXPECT_FALSE(GlobalUnlock(block.Handle()));
+  EXPECT_FALSE(GlobalUnlock(block.Handle()));  // not locked
+  EXPECT_EQ(BlockLockCount(block.Handle()), 0u);
+}
+
+TEST(MemoryStandIn, ReallocationMovesTheBlockUnderTheSameHandle) {
+  Block block(GHND, 256);
+  auto* before = static_cast<char*>(GlobalLock(block.Handle()));
+  std::memcpy(before, "kept", 5);
+  GlobalUnlock(block.Handle());
+  EXPECT_EQ(GlobalReAlloc(block.Handle(), 364, GHND), block.Handle());
+  auto* after = static_cast<unsigned char*>(GlobalLock(block.Handle()));
+  EXPECT_NE(static_cast<void*>(after), static_cast<void*>(before));
+  EXPECT_STREQ(reinterpret_cast<char*>(after), "kept");
+  for (int at = 256; at < 364; ++at) {
+    ASSERT_EQ(after[at], 0) << at;  // GMEM_ZEROINIT
+  }
+  GlobalUnlock(block.Handle());
+
+  // Without GMEM_ZEROINIT the bytes added are not cleared.
+  EXPECT_EQ(GlobalReAlloc(block.Handle(), 400, GMEM_MOVEABLE), block.Handle());
+  auto* grown = static_cast<unsigned char*>(GlobalLock(block.Handle()));
+  EXPECT_NE(grown[399], 0);
+  EXPECT_STREQ(reinterpret_cast<char*>(grown), "kept");
+  GlobalUnlock(block.Handle());
+  EXPECT_EQ(BlockSize(block.Handle()), 400u);
+}
+
+TEST(MemoryStandInDeathTest, AnAddressKeptAcrossAReallocationIsStale) {
+  EXPECT_DEATH(
+      {
+        HGLOBAL handle = GlobalAlloc(GHND, 64);
+        auto* stale = static_cast<volatile char*>(GlobalLock(handle));
+        GlobalUnlock(handle);
+        GlobalReAlloc(handle, 128, GHND);
+        stale[0] = 'x';
+      },
+      "use-after-free");
+}
+
+TEST(MemoryStandIn, RefusalsLeaveTheBlockAsItWas) {
+  Block block(GHND, 32);
+  EXPECT_EQ(GlobalReAlloc(block.Handle(), 0x40000000, GHND), nullptr);
+  EXPECT_EQ(GlobalReAlloc(block.Handle(), 64, GMEM_ZEROINIT), nullptr);  // may not move
+  EXPECT_EQ(BlockSize(block.Handle()), 32u);
+  EXPECT_EQ(GlobalAlloc(GHND, 0x40000000), nullptr);
+  EXPECT_EQ(GlobalAlloc(GMEM_ZEROINIT, 16), nullptr);  // only movable blocks are modelled
+
+  // A locked block cannot be discarded; an unlocked one can, and cannot be locked then.
+  GlobalLock(block.Handle());
+  EXPECT_EQ(GlobalReAlloc(block.Handle(), 0, GMEM_MOVEABLE), nullptr);
+  GlobalUnlock(block.Handle());
+  EXPECT_EQ(GlobalReAlloc(block.Handle(), 0, GMEM_MOVEABLE), block.Handle());
+  EXPECT_EQ(GlobalLock(block.Handle()), nullptr);
+}
+
+TEST(MemoryStandIn, FreeingAndStaleHandles) {
+  HGLOBAL handle = GlobalAlloc(GHND, 8);
+  GlobalLock(handle);
+  EXPECT_EQ(GlobalFree(handle), nullptr);  // locked or not
+  EXPECT_EQ(LiveBlocks(), 0u);
+  EXPECT_EQ(GlobalFree(handle), handle);
+  EXPECT_EQ(GlobalLock(handle), nullptr);
+  EXPECT_EQ(GlobalReAlloc(handle, 16, GHND), nullptr);
+  EXPECT_EQ(GlobalFree(nullptr), nullptr);
+  // Handles are not given out twice.
+  HGLOBAL next = GlobalAlloc(GHND, 8);
+  EXPECT_NE(next, handle);
+  GlobalFree(next);
+}
+
+TEST(MemoryStandIn, PlannedFailures) {
+  platform_test::FailNthCall(MemoryCall::GlobalAlloc, 2);
+  HGLOBAL first = GlobalAlloc(GHND, 8);
+  EXPECT_NE(first, nullptr);
+  EXPECT_EQ(GlobalAlloc(GHND, 8), nullptr);
+  HGLOBAL third = GlobalAlloc(GHND, 8);
+  EXPECT_NE(third, nullptr);
+
+  platform_test::FailCallsFrom(MemoryCall::GlobalLock, 1);
+  EXPECT_EQ(GlobalLock(first), nullptr);
+  EXPECT_EQ(GlobalLock(third), nullptr);
+  EXPECT_EQ(BlockLockCount(first), 0u);
+
+  platform_test::FailNthCall(MemoryCall::GlobalReAlloc);
+  EXPECT_EQ(GlobalReAlloc(first, 16, GHND), nullptr);
+  EXPECT_EQ(GlobalReAlloc(first, 16, GHND), first);
+  EXPECT_EQ(platform_test::MemoryCallCount(MemoryCall::GlobalAlloc), 3u);
+  EXPECT_EQ(platform_test::MemoryCallCount(MemoryCall::GlobalReAlloc), 2u);
+  GlobalFree(first);
+  GlobalFree(third);
+}
+
+}  // namespace
