@@ -38,7 +38,6 @@ set(allowed_kernel32.dll
   Sleep                                  # waits for the manager's window
   CreateProcessA CloseHandle             # starting the manager
   GlobalAlloc GlobalReAlloc GlobalLock GlobalUnlock GlobalFree lstrlenA  # text buffer
-  GetModuleHandleW GetProcAddress        # MinGW's vsnprintf: finding msvcrt's _vscprintf
 )
 set(allowed_user32.dll
   FindWindowA SendMessageA               # the manager's window
@@ -52,21 +51,25 @@ set(allowed_msvcrt.dll
   strlen memcpy memmove memset strncpy strspn strcspn strstr strchr strrchr strpbrk sprintf
   _vsnprintf
   wcslen                                 # the format estimate measures %ls texts
-  realloc _errno                         # MinGW's vsnprintf and snprintf, besides _vsnprintf
   strcpy                                 # what GCC makes of sprintf(d, "%s", s)
 )
 
-# Per architecture: the object file format, the width of a constructor list entry, and the size
-# cap. The two DLLs import the same functions, so they share the allow-list; the 64-bit code is
-# a few per cent larger, well inside the same cap.
+# Per architecture: the object file format, the width of a constructor list entry, the size cap,
+# and what differs in the imports. The two DLLs import the same functions but for MinGW's
+# vsnprintf and snprintf wrappers: the 32-bit ones look msvcrt's _vscprintf up at run time (an
+# old msvcrt.dll has none) and bring their own errno and realloc calls, the 64-bit ones import
+# _vscprintf directly. The 64-bit code is a few per cent larger, well inside the same cap.
 if(MACHINE STREQUAL "i686")
   set(file_format pei-i386)
   set(pointer_size 4)
   set(size_limit 32768)
+  list(APPEND allowed_kernel32.dll GetModuleHandleW GetProcAddress)
+  list(APPEND allowed_msvcrt.dll realloc _errno)
 elseif(MACHINE STREQUAL "x86_64")
   set(file_format pei-x86-64)
   set(pointer_size 8)
   set(size_limit 32768)
+  list(APPEND allowed_msvcrt.dll _vscprintf)
 else()
   message(FATAL_ERROR "MACHINE is i686 or x86_64, not '${MACHINE}'")
 endif()
