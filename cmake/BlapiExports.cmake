@@ -11,6 +11,13 @@ set(BLAPI_EXPORT_LIST ${CMAKE_CURRENT_LIST_DIR}/../src/api/BLAPI.exports)
 cmake_path(NORMAL_PATH BLAPI_EXPORT_LIST)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${BLAPI_EXPORT_LIST})
 
+# The form this build's architecture needs.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(BLAPI_DEF_FORM PLAIN)
+else()
+  set(BLAPI_DEF_FORM DECORATED)
+endif()
+
 # NOT YET DEFINED: listed exports whose definition is not in the library yet; they are left out of
 # every generated file until it is. Empty this line when the last of them has been defined.
 set(BLAPI_EXPORTS_NOT_YET_DEFINED BlSetAppStatus)

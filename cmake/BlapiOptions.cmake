@@ -22,6 +22,19 @@ endif()
 if(WIN32)
   # The MinGW-w64 tools (dlltool, objdump, ...) of the build's architecture carry this prefix.
   set(BLAPI_MINGW_TRIPLE ${CMAKE_SYSTEM_PROCESSOR}-w64-mingw32)
+  # The same architecture to LLVM's tools, and the -k (--kill-at) switch of the dlltools: on x86 a
+  # stdcall function's symbol is decorated (_BlGetApiVersion@4) while the DLL exports the plain
+  # name, and -k makes an import library whose symbols keep the decoration and which imports the
+  # plain name; x86-64 has one calling convention and decorates nothing.
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(BLAPI_LLVM_MACHINE i386:x86-64)
+    set(BLAPI_MSVC_TARGET x86_64-pc-windows-msvc)
+    set(BLAPI_KILL_AT "")
+  else()
+    set(BLAPI_LLVM_MACHINE i386)
+    set(BLAPI_MSVC_TARGET i686-pc-windows-msvc)
+    set(BLAPI_KILL_AT -k)
+  endif()
 
   # Programs carry the GCC runtime inside, so Wine and a clean Windows need no libgcc, libstdc++
   # or winpthread DLL. BLAPI.dll is linked without any of it (src/CMakeLists.txt).

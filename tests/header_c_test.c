@@ -34,8 +34,8 @@ static const struct NamedCode kCodes[] = {
 };
 
 /* Values next to the codes and far from them, which must all get the one fixed text. */
-static const DWORD kNotCodes[] = {0x00000001, 0x10000000, 0x1000000B, 0x20000001, 0xFFFFFFFF,
-                                  MANAGER_ACK};
+static const DWORD kNotCodes[] = {0x00000001, 0x10000000, 0x1000000B,
+                                  0x20000001, 0xFFFFFFFF, MANAGER_ACK};
 
 static int CheckResultNames(void) {
   size_t i;
