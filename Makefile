@@ -1,10 +1,10 @@
 # The commands of the project, each of which first installs what the machine lacks:
-#   make demo    build BLAPI.dll and blctl, and run blctl under Wine
+#   make demo    build BLAPI.dll, blctl and the reference manager, and run the whole story
+#                under Wine
 #   make test    build the three presets and run every test of each, the consumer tests included
 #   make dist    build both Windows presets and pack build/blapi-<version>-windows.zip
 #   make bench   cross-build bench/ and run every benchmark under Wine (bench/README.md)
 JOBS := $(shell nproc 2>/dev/null || echo 2)
-WINE_RUN := cmake/wine-run.sh $(CURDIR)/build/windows/wineprefix win32
 
 .PHONY: demo test dist bench deps host windows windows64 format
 
@@ -33,11 +33,9 @@ dist: windows windows64
 	cmake -DSOURCE_DIR=$(CURDIR) -DBUILD_32=$(CURDIR)/build/windows \
 	  -DBUILD_64=$(CURDIR)/build/windows64 -DOUTPUT_DIR=$(CURDIR)/build -P cmake/make-dist.cmake
 
-# blctl exits 1 when a call does not return BL_OK, as most do without a manager; anything
-# above that (a usage error, a crash) fails the demo.
+# The main job: the reference manager driven by blctl under Wine, step by step (tools/demo).
 demo: windows
-	@$(WINE_RUN) build/windows/bin/blctl.exe probe; status=$$?; \
-	  if [ $$status -gt 1 ]; then echo "blctl failed: $$status"; exit $$status; fi
+	sh tools/demo/demo.sh build/windows
 
 # The benchmarks run one after the other, in a Wine prefix of their own
 # (build/windows/bench-wineprefix), which the first run creates.

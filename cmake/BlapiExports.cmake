@@ -18,10 +18,6 @@ else()
   set(BLAPI_DEF_FORM DECORATED)
 endif()
 
-# NOT YET DEFINED: listed exports whose definition is not in the library yet; they are left out of
-# every generated file until it is. Empty this line when the last of them has been defined.
-set(BLAPI_EXPORTS_NOT_YET_DEFINED BlSetAppStatus)
-
 # Sets <prefix>_NAMES, <prefix>_ORDINALS and <prefix>_BYTES, in the list's order. Fails the
 # configuration on a malformed line, a repeated name or ordinal, or an argument size that is not
 # a whole number of 32-bit arguments.
@@ -44,9 +40,6 @@ function(blapi_read_exports prefix)
     if(name IN_LIST names OR ordinal IN_LIST ordinals OR NOT remainder EQUAL 0
        OR ordinal LESS 1 OR ordinal GREATER 65535)
       message(FATAL_ERROR "${BLAPI_EXPORT_LIST}: repeated or invalid entry '${line}'")
-    endif()
-    if(name IN_LIST BLAPI_EXPORTS_NOT_YET_DEFINED)
-      continue()
     endif()
     list(APPEND names ${name})
     list(APPEND ordinals ${ordinal})

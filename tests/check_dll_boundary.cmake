@@ -25,6 +25,7 @@ set(expected_exports
   BlResetComm=105
   BlSetCommStatus=106
   BlGetCommStatus=107
+  BlSetAppStatus=109
   BlRefreshConduitInfo=108
   BlDisplayFileLink=1110
 )

@@ -1,4 +1,5 @@
-// The exported functions that answer by themselves or through one message to the manager.
+// The exported functions that answer by themselves, through one message to the manager, or by
+// handing the request to ManagerLink.
 #include "blapi.h"
 
 #include "api/library_state.h"
@@ -64,6 +65,10 @@ DWORD WINAPI BlRefreshConduitInfo(void) {
     return BL_ERR_NOT_RUNNING;
   }
   return ManagerLink::ReplyValue(reply);
+}
+
+DWORD WINAPI BlSetAppStatus(DWORD action, DWORD flags) {
+  return Link().ChangeAppStatus(action, flags);
 }
 
 DWORD WINAPI BlDisplayFileLink(DWORD value) {

@@ -25,7 +25,7 @@ class ManagerLink {
   // process, and a 32-bit manager's answer reaches a 64-bit caller sign-extended (0x89ABCDEF as
   // 0xFFFFFFFF89ABCDEF), while a 32-bit caller never sees more than 32 bits; so the library only
   // ever looks at these, and a 32-bit and a 64-bit client get the same result from one manager.
-  static DWORD ReplyValue(LRESULT reply);
+  static DWORD ReplyValue(LRESULT reply) { return static_cast<DWORD>(reply); }
 
   // Whether a reply is the manager's acknowledgement, judged by its low 32 bits.
   static bool IsAcknowledgement(LRESULT reply);

@@ -37,8 +37,6 @@ bool ManagerLink::SendManagerCommand(WPARAM command, LPARAM value, LRESULT* repl
   return true;
 }
 
-DWORD ManagerLink::ReplyValue(LRESULT reply) { return static_cast<DWORD>(reply); }
-
 bool ManagerLink::IsAcknowledgement(LRESULT reply) { return ReplyValue(reply) == MANAGER_ACK; }
 
 DWORD ManagerLink::RequestManagerQuit() const {

@@ -1,7 +1,9 @@
 // Test main of the host build: every test starts with a fresh Win32 stand-in (no windows, clock
-// at 0, an empty registry, no blocks, no string tables, code page 1252, no calls counted or
-// logged, no failures pending), and fails if it leaves a global-memory block behind.
+// at 0, an empty registry, no blocks, no launches scripted, no string tables, code page 1252, no
+// calls counted or logged, no failures pending), and fails if it leaves a global-memory block
+// behind.
 #include "memory_control.h"
+#include "process_control.h"
 #include "registry_control.h"
 #include "text_control.h"
 #include "windows_control.h"
@@ -14,6 +16,7 @@ class FreshStandIn : public testing::EmptyTestEventListener {
   void OnTestStart(const testing::TestInfo& /*test*/) override {
     platform_test::Reset();
     platform_test::ResetRegistry();
+    platform_test::ResetProcesses();
     platform_test::ResetMemory();
     platform_test::ResetText();
   }

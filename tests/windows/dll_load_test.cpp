@@ -23,10 +23,10 @@ struct ExportEntry {
 };
 
 const ExportEntry kExports[] = {
-    {"BlGetApiVersion", 2},        {"BlGetSyncStatus", 100},    {"BlCheckApiStatus", 101},
-    {"BlDisplayCustomDlg", 102},   {"BlDisplaySetupDlg", 103},  {"BlDisplayLog", 104},
-    {"BlResetComm", 105},          {"BlSetCommStatus", 106},    {"BlGetCommStatus", 107},
-    {"BlRefreshConduitInfo", 108}, {"BlDisplayFileLink", 1110},
+    {"BlGetApiVersion", 2},        {"BlGetSyncStatus", 100},   {"BlCheckApiStatus", 101},
+    {"BlDisplayCustomDlg", 102},   {"BlDisplaySetupDlg", 103}, {"BlDisplayLog", 104},
+    {"BlResetComm", 105},          {"BlSetCommStatus", 106},   {"BlGetCommStatus", 107},
+    {"BlRefreshConduitInfo", 108}, {"BlSetAppStatus", 109},    {"BlDisplayFileLink", 1110},
 };
 
 FARPROC ByOrdinal(HMODULE module, WORD ordinal) {
@@ -62,10 +62,10 @@ TEST_F(LoadedLibrary, ExportsEachFunctionByNameAndOrdinal) {
 }
 
 TEST_F(LoadedLibrary, HasNothingElseInItsOrdinalRange) {
-  for (const char* absent : {"BlSetAppStatus", "DllMain"}) {
+  for (const char* absent : {"DllMain", "BlGetAppStatus", "blgetapiversion"}) {
     EXPECT_EQ(GetProcAddress(module_, absent), nullptr) << absent;
   }
-  for (WORD ordinal : {1, 109, 1109, 1111}) {
+  for (WORD ordinal : {1, 3, 99, 110, 1109, 1111}) {
     EXPECT_EQ(ByOrdinal(module_, static_cast<WORD>(ordinal)), nullptr) << ordinal;
   }
 }
@@ -170,6 +170,17 @@ TEST_F(LoadedLibrary, ImportsTheRegistryCallsFromAdvapi32) {
 
 // The DLL's entry point is the library's own: it must take thread notifications, a full unload
 // and a second load in the same process, and the exports must work after each.
+// Two 32-bit arguments, by ordinal; neither call needs a manager or starts anything.
+TEST_F(LoadedLibrary, CallsTheProcessExportByOrdinal) {
+  using SetAppStatus = DWORD(WINAPI*)(DWORD, DWORD);
+  auto setAppStatus =
+      reinterpret_cast<SetAppStatus>(reinterpret_cast<void*>(ByOrdinal(module_, 109)));
+  ASSERT_NE(setAppStatus, nullptr);
+  ASSERT_EQ(FindWindowA(MANAGER_WINDOW_CLASS, nullptr), nullptr);
+  EXPECT_EQ(setAppStatus(APP_STOP, 0xFFFFFFFF), BL_OK);
+  EXPECT_EQ(setAppStatus(0xFFFFFFFF, 0), BL_ERR_BAD_APP_ACTION);
+}
+
 TEST_F(LoadedLibrary, WorksAcrossThreadsAndASecondLoad) {
   using WithOutput = DWORD(WINAPI*)(DWORD*);
   auto getVersion = Get<WithOutput>("BlGetApiVersion");

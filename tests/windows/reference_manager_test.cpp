@@ -3,6 +3,7 @@
 // it received. Every test starts from no settings and no manager, and leaves none.
 #include "blapi.h"
 
+#include "support/manager_process_environment.h"
 #include "support/reference_manager_process.h"
 #include "support/revurez_settings.h"
 
@@ -74,12 +75,6 @@ double Seconds(unsigned long long ticks, unsigned long long frequency) {
   return static_cast<double>(ticks) / static_cast<double>(frequency);
 }
 
-// Whatever a test leaves behind, no manager outlives the test program.
-class EndManagersAtExit : public testing::Environment {
- public:
-  void SetUp() override { ASSERT_TRUE(EndChildProcessesWithThisProcess()); }
-  void TearDown() override { EndManagerProcesses(); }
-};
 testing::Environment* const kEndManagersAtExit =
     testing::AddGlobalTestEnvironment(new EndManagersAtExit);
 

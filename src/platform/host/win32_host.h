@@ -7,6 +7,7 @@
 
 #include "win32_types.h"
 #include "win32_windows.h"
+#include "win32_process.h"
 #include "win32_registry.h"
 #include "win32_memory.h"
 #include "win32_text.h"

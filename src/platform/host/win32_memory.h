@@ -9,7 +9,6 @@
 
 #include "win32_types.h"
 
-typedef void* HANDLE;
 typedef HANDLE HGLOBAL;
 typedef size_t SIZE_T;
 

@@ -25,6 +25,8 @@ typedef char* LPSTR;
 
 typedef DWORD* LPDWORD;
 typedef BYTE* LPBYTE;
+typedef unsigned short WORD;
+typedef void* HANDLE;
 
 typedef struct HWND__* HWND;
 typedef struct HINSTANCE__* HINSTANCE;

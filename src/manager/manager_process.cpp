@@ -1,0 +1,186 @@
+// The manager's process: stopping it through its window, starting it from its program path with
+// the switches the launch flags choose, and waiting for its window to go or come.
+#include "manager/manager_link.h"
+
+#include "blapi.h"
+#include "settings/settings_store.h"
+#include "text/text_buffer.h"
+
+namespace {
+
+// The room LaunchManager asks for the program path, terminating zero included.
+constexpr int kPathBufferSize = 512;
+
+// The command-line switches in the order they are appended; each begins with its space.
+constexpr int kMaxStartSwitches = 5;
+
+// Fills `selected` with the switches `flags` choose and returns how many. " -r" counts only when
+// " -d" is not chosen; every bit not named here is ignored.
+int SelectStartSwitches(DWORD flags, const char* (&selected)[kMaxStartSwitches]) {
+  int count = 0;
+  if (flags & LAUNCH_FLAG_D) {
+    selected[count++] = " -d";
+  } else if (flags & LAUNCH_FLAG_R) {
+    selected[count++] = " -r";
+  }
+  if (flags & LAUNCH_FLAG_V) {
+    selected[count++] = " -v";
+  }
+  if (flags & LAUNCH_FLAG_L1) {
+    selected[count++] = " -l1";
+  }
+  if (flags & LAUNCH_FLAG_L2) {
+    selected[count++] = " -l2";
+  }
+  if (flags & LAUNCH_FLAG_C) {
+    selected[count++] = " -c";
+  }
+  return count;
+}
+
+// The length in bytes of the command line that `flags` choose.
+int StartSwitchesLength(DWORD flags) {
+  const char* selected[kMaxStartSwitches];
+  int count = SelectStartSwitches(flags, selected);
+  int length = 0;
+  for (int i = 0; i < count; ++i) {
+    for (const char* c = selected[i]; *c != '\0'; ++c) {
+      ++length;
+    }
+  }
+  return length;
+}
+
+// Owns a process or thread handle that a launch gave back, and closes it at the end of its scope.
+class ScopedHandle {
+ public:
+  explicit ScopedHandle(HANDLE handle) : handle_(handle) {}
+  ~ScopedHandle() {
+    if (handle_ != nullptr) {
+      CloseHandle(handle_);
+    }
+  }
+  ScopedHandle(const ScopedHandle&) = delete;
+  ScopedHandle& operator=(const ScopedHandle&) = delete;
+
+ private:
+  HANDLE handle_;
+};
+
+// The launched process is not tracked: its handles are closed at once, before the wait for its
+// window, so that nothing is left open whatever the wait's outcome.
+void CloseLaunchHandles(const PROCESS_INFORMATION& process) {
+  ScopedHandle processHandle(process.hProcess);
+  ScopedHandle threadHandle(process.hThread);
+}
+
+// Ends the path that the read left in `buffer`, `size` bytes as the store reported them. A text
+// stored without its terminating zero is handed over as read and may fill all 512 bytes offered;
+// its zero then goes into the byte after them, which GetBuffer(513) makes sure lies inside the
+// block (at no cost when the block has the usual 64 bytes of slack beyond the 512). False when
+// the block cannot hold that byte.
+bool TerminatePath(TextBuffer& path, char* buffer, int size) {
+  if (size >= 0 && size < kPathBufferSize) {
+    buffer[size] = '\0';
+    return true;
+  }
+  char* room = path.GetBuffer(kPathBufferSize + 1);
+  if (room == nullptr) {
+    return false;
+  }
+  room[kPathBufferSize] = '\0';
+  return true;
+}
+
+// Reads the program path into `path`'s block. GetBuffer answers null when it could not reserve
+// the 512 bytes; the read is then not made at all, so it is never offered more room than the
+// block really has, and the path counts as unreadable.
+DWORD ReadPathInto(const ManagerLink& link, TextBuffer& path) {
+  char* buffer = path.GetBuffer(kPathBufferSize);
+  DWORD result = BL_ERR_NO_PATH;
+  if (buffer != nullptr) {
+    int size = kPathBufferSize;
+    result = link.ReadManagerPath(buffer, &size);
+    if (result == BL_OK && !TerminatePath(path, buffer, size)) {
+      result = BL_ERR_NO_PATH;
+    }
+  }
+  path.ReleaseBuffer(-1);
+  return result;
+}
+
+// Starts the manager unless its window already exists; a running manager keeps the switches it
+// was started with.
+DWORD StartManager(const ManagerLink& link, DWORD flags) {
+  if (link.FindManagerWindow() != nullptr) {
+    return BL_OK;
+  }
+  return link.LaunchManager(flags);
+}
+
+}  // namespace
+
+DWORD ManagerLink::ChangeAppStatus(DWORD action, DWORD flags) const {
+  switch (action) {
+    case APP_STOP:
+      if (RequestManagerQuit() != BL_OK) {
+        return BL_ERR_STOP_FAILED;
+      }
+      return WaitForManagerExit() == 1 ? BL_OK : BL_ERR_STOP_FAILED;
+    case APP_START:
+      return StartManager(*this, flags);
+    case APP_RESTART:
+      // The quit's answer does not matter here: a manager that refuses it but closes its window
+      // in time is started again all the same.
+      RequestManagerQuit();
+      if (WaitForManagerExit() == 0) {
+        return BL_ERR_STOP_FAILED;
+      }
+      return StartManager(*this, flags);
+    default:
+      return BL_ERR_BAD_APP_ACTION;
+  }
+}
+
+DWORD ManagerLink::LaunchManager(DWORD flags) const {
+  TextBuffer path;
+  TextBuffer command;
+  if (ReadPathInto(*this, path) != BL_OK) {
+    return BL_ERR_NO_PATH;
+  }
+  AppendStartSwitches(flags, command);
+  // The appends report nothing; a command line shorter than the switches chosen means that its
+  // storage could not be had, and the manager is not started without the switches asked for.
+  if (command.GetLength() != StartSwitchesLength(flags)) {
+    return BL_ERR_LAUNCH_FAILED;
+  }
+
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = SW_SHOWDEFAULT;
+  PROCESS_INFORMATION process = {};
+  // The command line holds the switches only, not the program path: the manager reads them from
+  // its command line as they are. CreateProcessA takes it as writable text; the ANSI function
+  // does not write to it, and the text lies in writable memory all the same (the block, or the
+  // shared empty text).
+  BOOL created = CreateProcessA(path.CStr(), const_cast<char*>(command.CStr()), nullptr, nullptr,
+                                TRUE, NORMAL_PRIORITY_CLASS, nullptr, nullptr, &startup, &process);
+  if (!created) {
+    return BL_ERR_LAUNCH_FAILED;
+  }
+  CloseLaunchHandles(process);
+  return WaitForManagerStart() == 1 ? BL_OK : BL_ERR_LAUNCH_FAILED;
+}
+
+void ManagerLink::AppendStartSwitches(DWORD flags, TextBuffer& command) const {
+  const char* selected[kMaxStartSwitches];
+  int count = SelectStartSwitches(flags, selected);
+  for (int i = 0; i < count; ++i) {
+    command.AppendText(selected[i]);
+  }
+}
+
+DWORD ManagerLink::ReadManagerPath(char* buffer, int* size) const {
+  return ReadSettingString("Core", "BrimletPath", buffer, size, "") == 0 ? BL_OK : BL_ERR_NO_PATH;
+}

@@ -1,0 +1,53 @@
+// Test control of the host stand-in's processes: what CreateProcessA was asked, and how it
+// answers. Native builds only; nothing in the library includes this.
+//
+// By default every CreateProcessA fails, as it does for a program that is not there. A test scripts
+// a launch that succeeds and, optionally, a window of the manager's class that appears a chosen
+// time later on the virtual clock, as a started manager's would.
+#pragma once
+
+#include "win32_api.h"
+#include "windows_control.h"
+
+#include <string>
+#include <vector>
+
+namespace platform_test {
+
+struct ProcessLaunch {
+  std::string applicationName;  // "(null)" stands for a null pointer
+  std::string commandLine;
+  bool applicationNameNull;
+  bool commandLineNull;
+  bool processAttributesNull;
+  bool threadAttributesNull;
+  BOOL inheritHandles;
+  DWORD creationFlags;
+  bool environmentNull;
+  bool currentDirectoryNull;
+  STARTUPINFOA startupInfo;  // as passed; its pointers are not followed
+  DWORD startedAt;           // on the virtual clock
+};
+
+// How the next launches answer, until the next call of one of these or Reset.
+void FailLaunches();
+// Launches succeed; when `procedure` is given, each creates a top-level window of `className`
+// `windowDelayMs` after the launch on the virtual clock, with that procedure.
+void SucceedLaunches();
+void SucceedLaunchesWithWindow(const char* className, DWORD windowDelayMs,
+                               WindowProcedure procedure);
+
+// Fails the Nth CreateProcessA from now (1 = the next one), and with `persistent` every one after
+// it too, whatever the scripted outcome.
+void FailNthLaunch(unsigned n, bool persistent = false);
+
+// Every CreateProcessA since the last Reset, in order.
+std::vector<ProcessLaunch> Launches();
+
+// Handles given out by CreateProcessA and not yet closed.
+unsigned OpenProcessHandles();
+
+// Forgets launches and handles; launches fail again.
+void ResetProcesses();
+
+}  // namespace platform_test

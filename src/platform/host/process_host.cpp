@@ -1,0 +1,181 @@
+// Host stand-in for process creation, with the test control of process_control.h.
+#include "process_control.h"
+
+#include <mutex>
+#include <set>
+
+namespace {
+
+enum class Outcome { Fail, Succeed, SucceedWithWindow };
+
+struct State {
+  std::mutex mutex;
+  Outcome outcome = Outcome::Fail;
+  std::string windowClass;
+  DWORD windowDelayMs = 0;
+  platform_test::WindowProcedure windowProcedure;
+  unsigned failCountdown = 0;  // 0: no injected failure pending
+  bool failPersistent = false;
+  bool failing = false;  // a persistent injected failure has begun
+  std::vector<platform_test::ProcessLaunch> launches;
+  std::set<std::uintptr_t> openHandles;
+  std::uintptr_t nextHandle = 0x1000;
+  DWORD nextId = 100;
+};
+
+State& Processes() {
+  static State state;
+  return state;
+}
+
+// Whether this call is one the test asked to fail.
+bool TakeInjectedFailure(State& state) {
+  if (state.failing) {
+    return true;
+  }
+  if (state.failCountdown == 0) {
+    return false;
+  }
+  if (--state.failCountdown != 0) {
+    return false;
+  }
+  state.failing = state.failPersistent;
+  return true;
+}
+
+HANDLE NewHandle(State& state) {
+  std::uintptr_t value = state.nextHandle;
+  state.nextHandle += 4;
+  state.openHandles.insert(value);
+  return reinterpret_cast<HANDLE>(value);
+}
+
+platform_test::ProcessLaunch Record(LPCSTR applicationName, LPSTR commandLine,
+                                    LPSECURITY_ATTRIBUTES processAttributes,
+                                    LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles,
+                                    DWORD creationFlags, LPVOID environment,
+                                    LPCSTR currentDirectory, LPSTARTUPINFOA startupInfo) {
+  platform_test::ProcessLaunch launch{};
+  launch.applicationNameNull = applicationName == nullptr;
+  launch.applicationName = applicationName != nullptr ? applicationName : "(null)";
+  launch.commandLineNull = commandLine == nullptr;
+  launch.commandLine = commandLine != nullptr ? commandLine : "(null)";
+  launch.processAttributesNull = processAttributes == nullptr;
+  launch.threadAttributesNull = threadAttributes == nullptr;
+  launch.inheritHandles = inheritHandles;
+  launch.creationFlags = creationFlags;
+  launch.environmentNull = environment == nullptr;
+  launch.currentDirectoryNull = currentDirectory == nullptr;
+  if (startupInfo != nullptr) {
+    launch.startupInfo = *startupInfo;
+  }
+  launch.startedAt = platform_test::Now();
+  return launch;
+}
+
+}  // namespace
+
+extern "C" BOOL WINAPI CreateProcessA(LPCSTR applicationName, LPSTR commandLine,
+                                      LPSECURITY_ATTRIBUTES processAttributes,
+                                      LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles,
+                                      DWORD creationFlags, LPVOID environment,
+                                      LPCSTR currentDirectory, LPSTARTUPINFOA startupInfo,
+                                      LPPROCESS_INFORMATION processInformation) {
+  platform_test::ProcessLaunch launch =
+      Record(applicationName, commandLine, processAttributes, threadAttributes, inheritHandles,
+             creationFlags, environment, currentDirectory, startupInfo);
+  State& state = Processes();
+  std::string windowClass;
+  DWORD windowDelayMs = 0;
+  platform_test::WindowProcedure procedure;
+  {
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.launches.push_back(launch);
+    // As on Windows, a command line or an empty program name never starts a process.
+    bool refused = TakeInjectedFailure(state) || state.outcome == Outcome::Fail ||
+                   applicationName == nullptr || *applicationName == '\0' ||
+                   processInformation == nullptr || startupInfo == nullptr;
+    if (refused) {
+      return FALSE;
+    }
+    processInformation->hProcess = NewHandle(state);
+    processInformation->hThread = NewHandle(state);
+    processInformation->dwProcessId = state.nextId++;
+    processInformation->dwThreadId = state.nextId++;
+    if (state.outcome != Outcome::SucceedWithWindow) {
+      return TRUE;
+    }
+    windowClass = state.windowClass;
+    windowDelayMs = state.windowDelayMs;
+    procedure = state.windowProcedure;
+  }
+  platform_test::CreateTopLevelWindowAt(platform_test::Now() + windowDelayMs, windowClass.c_str(),
+                                        procedure);
+  return TRUE;
+}
+
+extern "C" BOOL WINAPI CloseHandle(HANDLE handle) {
+  State& state = Processes();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  return state.openHandles.erase(reinterpret_cast<std::uintptr_t>(handle)) == 1 ? TRUE : FALSE;
+}
+
+namespace platform_test {
+
+void FailLaunches() {
+  State& state = Processes();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  state.outcome = Outcome::Fail;
+}
+
+void SucceedLaunches() {
+  State& state = Processes();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  state.outcome = Outcome::Succeed;
+}
+
+void SucceedLaunchesWithWindow(const char* className, DWORD windowDelayMs,
+                               WindowProcedure procedure) {
+  State& state = Processes();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  state.outcome = Outcome::SucceedWithWindow;
+  state.windowClass = className;
+  state.windowDelayMs = windowDelayMs;
+  state.windowProcedure = std::move(procedure);
+}
+
+void FailNthLaunch(unsigned n, bool persistent) {
+  State& state = Processes();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  state.failCountdown = n;
+  state.failPersistent = persistent;
+  state.failing = false;
+}
+
+std::vector<ProcessLaunch> Launches() {
+  State& state = Processes();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  return state.launches;
+}
+
+unsigned OpenProcessHandles() {
+  State& state = Processes();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  return static_cast<unsigned>(state.openHandles.size());
+}
+
+void ResetProcesses() {
+  State& state = Processes();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  state.outcome = Outcome::Fail;
+  state.windowClass.clear();
+  state.windowDelayMs = 0;
+  state.windowProcedure = nullptr;
+  state.failCountdown = 0;
+  state.failPersistent = false;
+  state.failing = false;
+  state.launches.clear();
+  state.openHandles.clear();
+}
+
+}  // namespace platform_test

@@ -1,0 +1,58 @@
+/* Host stand-in: process creation and handles. */
+#ifndef BLAPI_PLATFORM_HOST_WIN32_PROCESS_H
+#define BLAPI_PLATFORM_HOST_WIN32_PROCESS_H
+
+#include "win32_types.h"
+
+typedef struct _STARTUPINFOA {
+  DWORD cb;
+  LPSTR lpReserved;
+  LPSTR lpDesktop;
+  LPSTR lpTitle;
+  DWORD dwX;
+  DWORD dwY;
+  DWORD dwXSize;
+  DWORD dwYSize;
+  DWORD dwXCountChars;
+  DWORD dwYCountChars;
+  DWORD dwFillAttribute;
+  DWORD dwFlags;
+  WORD wShowWindow;
+  WORD cbReserved2;
+  LPBYTE lpReserved2;
+  HANDLE hStdInput;
+  HANDLE hStdOutput;
+  HANDLE hStdError;
+} STARTUPINFOA, *LPSTARTUPINFOA;
+
+typedef struct _PROCESS_INFORMATION {
+  HANDLE hProcess;
+  HANDLE hThread;
+  DWORD dwProcessId;
+  DWORD dwThreadId;
+} PROCESS_INFORMATION, *LPPROCESS_INFORMATION;
+
+#define STARTF_USESHOWWINDOW 0x00000001
+#define SW_SHOWDEFAULT 10
+#define NORMAL_PRIORITY_CLASS 0x00000020
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Records the call and answers as the test scripted it: on success fills the process record with
+ * two new handles, on failure returns FALSE and leaves the record untouched. */
+BOOL WINAPI CreateProcessA(LPCSTR applicationName, LPSTR commandLine,
+                           LPSECURITY_ATTRIBUTES processAttributes,
+                           LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles,
+                           DWORD creationFlags, LPVOID environment, LPCSTR currentDirectory,
+                           LPSTARTUPINFOA startupInfo, LPPROCESS_INFORMATION processInformation);
+
+/* Closes a handle that CreateProcessA gave out; FALSE for any other value or a second close. */
+BOOL WINAPI CloseHandle(HANDLE handle);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* BLAPI_PLATFORM_HOST_WIN32_PROCESS_H */
