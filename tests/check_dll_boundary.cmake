@@ -231,5 +231,5 @@ if(failures)
 endif()
 list(LENGTH named name_count)
 string(REPLACE ";" " " imports_text "${imports}")
-message(STATUS "${MACHINE} BLAPI.dll: ${size} bytes, base ${expected_base}, ${slots} slots, ${name_count} names, "
-               "imports ${imports_text}")
+message(STATUS "${MACHINE} BLAPI.dll: ${size} bytes, base ${expected_base}, ${slots} slots, "
+               "${name_count} names, imports ${imports_text}")
