@@ -20,6 +20,22 @@ if(BLAPI_SANITIZE)
 endif()
 
 if(WIN32)
+  # The MinGW-w64 tools (dlltool, objdump, ...) of the build's architecture carry this prefix.
+  set(BLAPI_MINGW_TRIPLE ${CMAKE_SYSTEM_PROCESSOR}-w64-mingw32)
+  # The same architecture to LLVM's tools, and the -k (--kill-at) switch of the dlltools: on x86 a
+  # stdcall function's symbol is decorated (_BlGetApiVersion@4) while the DLL exports the plain
+  # name, and -k makes an import library whose symbols keep the decoration and which imports the
+  # plain name; x86-64 has one calling convention and decorates nothing.
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(BLAPI_LLVM_MACHINE i386:x86-64)
+    set(BLAPI_MSVC_TARGET x86_64-pc-windows-msvc)
+    set(BLAPI_KILL_AT "")
+  else()
+    set(BLAPI_LLVM_MACHINE i386)
+    set(BLAPI_MSVC_TARGET i686-pc-windows-msvc)
+    set(BLAPI_KILL_AT -k)
+  endif()
+
   # Programs carry the GCC runtime inside, so Wine and a clean Windows need no libgcc, libstdc++
   # or winpthread DLL. BLAPI.dll is linked without any of it (src/CMakeLists.txt).
   set(BLAPI_STATIC_RUNTIME -static -static-libgcc -static-libstdc++)
@@ -47,7 +63,15 @@ if(WIN32)
 endif()
 
 if(CMAKE_CROSSCOMPILING AND WIN32)
-  # ctest runs every Windows program under Wine, in a prefix that belongs to this build tree.
+  # ctest runs every Windows program under Wine, in a prefix that belongs to this build tree and
+  # has the build's architecture: a 32-bit prefix for the 32-bit build, as a 32-bit Windows is,
+  # and a 64-bit one, which runs 32-bit programs too, for the 64-bit build.
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(BLAPI_WINE_ARCH win64)
+  else()
+    set(BLAPI_WINE_ARCH win32)
+  endif()
   set(BLAPI_WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/cmake/wine-run.sh ${BLAPI_WINE_PREFIX})
+  set(BLAPI_WINE_RUN ${CMAKE_SOURCE_DIR}/cmake/wine-run.sh ${BLAPI_WINE_PREFIX} ${BLAPI_WINE_ARCH})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${BLAPI_WINE_RUN})
 endif()

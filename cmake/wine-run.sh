@@ -1,11 +1,29 @@
 #!/bin/sh
-# Runs a Windows program under Wine in the build tree's own prefix: headless (null graphics
-# driver), silent, and created on first use. Usage: wine-run.sh PREFIX PROGRAM [ARGS...]
+# Runs a Windows program under Wine in a build tree's own prefix: headless (null graphics driver),
+# silent, and created on first use with the given architecture. Usage:
+#   wine-run.sh PREFIX win32|win64 PROGRAM [ARGS...]
+# A prefix keeps the architecture it was created with (system.reg records it), and with 64-bit
+# Wine installed a new prefix would be 64-bit unless told otherwise; so the architecture is fixed
+# here, when the prefix is created, and a prefix of the other architecture is refused rather than
+# used. A win32 prefix runs 32-bit programs only; a win64 prefix runs both kinds.
 set -eu
+if [ $# -lt 3 ]; then
+  echo "usage: wine-run.sh PREFIX win32|win64 PROGRAM [ARGS...]" >&2
+  exit 2
+fi
 prefix=$1
-shift
+arch=$2
+shift 2
+case "$arch" in
+  win32 | win64) ;;
+  *)
+    echo "wine-run.sh: architecture '$arch' is neither win32 nor win64" >&2
+    exit 2
+    ;;
+esac
 
 export WINEPREFIX="$prefix"
+export WINEARCH="$arch"
 export WINEDEBUG=-all
 # No Mono or Gecko: nothing the tests run needs them, and their installers would want a display.
 export WINEDLLOVERRIDES="mscoree,mshtml="
@@ -24,6 +42,12 @@ if [ ! -f "$prefix/.blapi-ready" ]; then
       touch "$prefix/.blapi-ready"
     fi
   ) 9>"$prefix.lock"
+fi
+
+if ! grep -qx "#arch=$arch" "$prefix/system.reg"; then
+  echo "wine-run.sh: $prefix is not a $arch prefix ($(grep '^#arch=' "$prefix/system.reg"));" \
+    "remove it and run again" >&2
+  exit 2
 fi
 
 exec wine "$@"

@@ -5,8 +5,10 @@
  * bit 28 set. Functions that talk to the manager find its window afresh on every call and wait,
  * without a time limit, for its window procedure to answer. Nothing is kept between calls.
  *
- * Usable from C and C++. Link against the BLAPI import library, or load BLAPI.dll and import by
- * name or by ordinal (given beside each function).
+ * Usable from C (C89 and later) and C++, in 32-bit and 64-bit programs: BLAPI.dll comes for
+ * both, with the same exports at the same ordinals. Link against an import library (libblapi.dll.a
+ * for MinGW, BLAPI.lib for MSVC-style linkers), or load BLAPI.dll and import by name or by
+ * ordinal (given as @n beside each function).
  */
 #ifndef BLAPI_H
 #define BLAPI_H
@@ -81,41 +83,143 @@ extern "C" {
 #define IDM_TOGGLE_MODEM 0x8007
 #define IDM_TOGGLE_NETWORK 0x800D
 
-/* @2: stores BL_API_VERSION. Works without the manager. */
+/*
+ * The exports. Each is WINAPI (stdcall on 32-bit x86), exported under its plain name and at the
+ * ordinal given as @n. Every argument and result is 32 bits wide, in 64-bit programs too. No
+ * function keeps anything between calls, takes a lock or starts a thread; each runs on the
+ * caller's thread until it returns.
+ *
+ * "Sends" below means: finds the manager's window afresh and sends it one message with
+ * SendMessageA, which waits, without a time limit, until the manager's window procedure
+ * returns; a manager that hangs in it keeps the caller waiting as long. Every function that
+ * sends returns BL_ERR_NOT_RUNNING, having sent nothing, when there is no manager window.
+ *
+ * Replies: a function that looks at the manager's reply takes its low 32 bits, (DWORD) of the
+ * LRESULT. In a 64-bit process the reply of a 32-bit manager arrives sign-extended; taking the
+ * low 32 bits gives a 32-bit and a 64-bit client the same answer from the same manager.
+ */
+
+/* @2: stores BL_API_VERSION at *version. Works without the manager; sends nothing.
+ * Returns BL_OK, or BL_ERR_NULL_ARG when version is null. Does not block. */
 DWORD WINAPI BlGetApiVersion(DWORD* version);
 
-/* @100: stores 1 while the manager reports a sync status, else 0. */
+/* @100: asks the manager for its sync status (sends CMD_SYNC_STATUS) and stores 1 at *syncStatus
+ * when the low 32 bits of the reply are nonzero, 0 when they are zero.
+ * Returns BL_OK; BL_ERR_NULL_ARG when syncStatus is null (tested first: nothing is sent);
+ * BL_ERR_NOT_RUNNING, storing nothing. Blocks for the send. */
 DWORD WINAPI BlGetSyncStatus(DWORD* syncStatus);
 
-/* @101: BL_OK when the manager acknowledges the status query, else BL_ERR_NOT_CONFIRMED. */
+/* @101: asks whether the manager is ready (sends CMD_STATUS).
+ * Returns BL_OK when the low 32 bits of the reply equal MANAGER_ACK, BL_ERR_NOT_CONFIRMED for
+ * any other reply (0 included), BL_ERR_NOT_RUNNING. Blocks for the send. */
 DWORD WINAPI BlCheckApiStatus(void);
 
-/* @102, @103: show the manager's custom or setup dialog. */
+/* @102: asks the manager to show its custom dialog (sends CMD_CUSTOM_DLG); the reply is ignored.
+ * Returns BL_OK or BL_ERR_NOT_RUNNING. Blocks for the send: as long as the manager takes to
+ * handle the command, which may include the dialog itself. */
 DWORD WINAPI BlDisplayCustomDlg(void);
+
+/* @103: asks the manager to show its setup dialog (sends CMD_SETUP_DLG); as BlDisplayCustomDlg. */
 DWORD WINAPI BlDisplaySetupDlg(void);
 
-/* @104: show the manager's log; value is passed on to the manager as it is. */
+/* @104: asks the manager to show its log (sends CMD_SHOW_LOG); value goes to the manager
+ * unchanged, as the message's second parameter (its low 32 bits where LPARAM is 64 bits wide),
+ * and means what the manager makes of it. The reply is ignored.
+ * Returns BL_OK or BL_ERR_NOT_RUNNING. Blocks for the send. */
 DWORD WINAPI BlDisplayLog(DWORD value);
 
-/* @105: reset the manager's communications. */
+/* @105: asks the manager to reset its communications (sends CMD_RESET_COMM); the reply is ignored.
+ * Returns BL_OK or BL_ERR_NOT_RUNNING. Blocks for the send. */
 DWORD WINAPI BlResetComm(void);
 
-/* @106: switches one listener (type CONN_*) on (state 1) or off (state 0): through the running
- * manager's toggle command, or in its settings when it is not running; then reads the flag back. */
+/* @106: switches one listener, type CONN_LOCAL, CONN_MODEM or CONN_NETWORK, on (state 1) or off
+ * (state 0). Reads the listener's flag from the manager's settings ("Brimlet Manager" under
+ * HKCU\Software\Calvora\Tevra Revurez, shared by 32-bit and 64-bit programs) and, if it already
+ * equals state, returns BL_OK at once. Otherwise, while the manager runs, sends it the toggle
+ * command (WM_COMMAND with IDM_TOGGLE_*) and writes nothing itself; while it does not run, writes
+ * state into the setting as a REG_DWORD. Then reads the flag again.
+ * Returns BL_OK when the flag now equals state; BL_ERR_BAD_CONN_STATE when state is neither 0
+ * nor 1 (tested first); BL_ERR_BAD_CONN_TYPE; BL_ERR_SETTING_WRITE when the write failed;
+ * BL_ERR_NOT_CONFIRMED when the flag read back differs. Blocks for the send, if any. */
 DWORD WINAPI BlSetCommStatus(DWORD type, DWORD state);
 
-/* @107: stores the listener flag of one connection type as stored in the manager's settings. */
+/* @107: stores at *state the listener flag of type CONN_LOCAL, CONN_MODEM or CONN_NETWORK as the
+ * manager's settings hold it, a 32-bit number not reduced to 0 or 1; when it cannot be read, the
+ * default: 1 for CONN_LOCAL, 0 for the others. Sends nothing and changes nothing, whether or not
+ * the manager runs.
+ * Returns BL_OK; BL_ERR_BAD_CONN_TYPE (tested first), storing nothing; BL_ERR_NULL_ARG when state
+ * is null. Does not block. */
 DWORD WINAPI BlGetCommStatus(DWORD type, DWORD* state);
 
-/* @108: refresh the manager's conduit information; returns the manager's reply unchanged. */
+/* @108: asks the manager to refresh its conduit information (sends CMD_REFRESH_CONDUITS).
+ * Returns the low 32 bits of the manager's reply, whatever they are (a reply of 0 reads as
+ * BL_OK, and a reply may look like any result code), or BL_ERR_NOT_RUNNING. Blocks for the
+ * send. */
 DWORD WINAPI BlRefreshConduitInfo(void);
 
-/* @109: stops (APP_STOP), starts (APP_START) or restarts (APP_RESTART) the manager; flags are
- * LAUNCH_FLAG_* bits that choose the switches of its command line when it is started. */
+/* @109: stops (APP_STOP), starts (APP_START) or restarts (APP_RESTART) the manager.
+ * Stop: sends CMD_QUIT and then looks for the manager's window every 100 ms until it has gone;
+ * with no manager running, returns BL_OK at once.
+ * Start: with the manager running, returns BL_OK and ignores flags. Otherwise reads the program
+ * path from the setting "BrimletPath" of section "Core" in the manager's settings, launches it
+ * (CreateProcessA) with the switches that flags select (LAUNCH_FLAG_*) as its command line, and
+ * looks for its window every 100 ms until it appears.
+ * Restart: sends CMD_QUIT and, whatever the reply, waits for the window to go; then starts as
+ * above.
+ * Returns BL_OK; BL_ERR_BAD_APP_ACTION for any other action, with nothing sent;
+ * BL_ERR_STOP_FAILED when the manager refuses to quit (stop only) or its window is still there
+ * after about 6 s; BL_ERR_NO_PATH when the path setting cannot be read (not a text, 512 bytes or
+ * more); BL_ERR_LAUNCH_FAILED when the path is empty or no program, or no window has appeared
+ * after about 120 s (the launched process is left running).
+ * Blocks, besides the sends: about 6.1 s at most to stop, 120.1 s to start, 126 s to restart. */
 DWORD WINAPI BlSetAppStatus(DWORD action, DWORD flags);
 
-/* @1110: show a file link in the manager; value is passed on to the manager as it is. */
+/* @1110: asks the manager to show a file link (sends CMD_FILE_LINK); value goes to the manager
+ * unchanged, as for BlDisplayLog. The reply is ignored.
+ * Returns BL_OK or BL_ERR_NOT_RUNNING. Blocks for the send. */
 DWORD WINAPI BlDisplayFileLink(DWORD value);
+
+/*
+ * BlResultName: the name of a result code ("BL_OK", "BL_ERR_NOT_RUNNING", ...), and for any other
+ * value the fixed text "not a BLAPI result code"; never null. Defined here, in the header, for
+ * each program that calls it: it is no export of BLAPI.dll.
+ */
+#if defined(__cplusplus) || (defined(__STDC_VERSION__) && __STDC_VERSION__ >= 199901L)
+#define BLAPI_HEADER_INLINE static inline
+#else
+#define BLAPI_HEADER_INLINE static __inline /* C89: the compilers' own spelling */
+#endif
+
+BLAPI_HEADER_INLINE const char* BlResultName(DWORD code) {
+  switch (code) {
+    case BL_OK:
+      return "BL_OK";
+    case BL_ERR_NOT_RUNNING:
+      return "BL_ERR_NOT_RUNNING";
+    case BL_ERR_BAD_CONN_TYPE:
+      return "BL_ERR_BAD_CONN_TYPE";
+    case BL_ERR_NOT_CONFIRMED:
+      return "BL_ERR_NOT_CONFIRMED";
+    case BL_ERR_SETTING_WRITE:
+      return "BL_ERR_SETTING_WRITE";
+    case BL_ERR_BAD_APP_ACTION:
+      return "BL_ERR_BAD_APP_ACTION";
+    case BL_ERR_STOP_FAILED:
+      return "BL_ERR_STOP_FAILED";
+    case BL_ERR_NO_PATH:
+      return "BL_ERR_NO_PATH";
+    case BL_ERR_LAUNCH_FAILED:
+      return "BL_ERR_LAUNCH_FAILED";
+    case BL_ERR_BAD_CONN_STATE:
+      return "BL_ERR_BAD_CONN_STATE";
+    case BL_ERR_NULL_ARG:
+      return "BL_ERR_NULL_ARG";
+    default:
+      return "not a BLAPI result code";
+  }
+}
+
+#undef BLAPI_HEADER_INLINE
 
 #ifdef __cplusplus
 }

@@ -1,14 +1,17 @@
-# Checks BLAPI.dll as `objdump` reads it from the file and fails on any drift:
-# - its boundary: the module name, the ordinal base, one export slot per ordinal from 2 to 1110
-#   with exactly the expected names at their ordinals and no other entry;
+# Checks a BLAPI.dll, 32-bit or 64-bit, as `objdump` reads it from the file and fails on any drift:
+# - its architecture, and its boundary: the module name, the ordinal base, one export slot per
+#   ordinal from 2 to 1110 with exactly the expected names at their ordinals and no other entry;
 # - that it carries nothing it does not use: every imported function is in the allow-list below,
 #   it has no TLS directory, no constructor list entry and no CRT initializer section, it is
-#   stripped, and it is at most 32 KiB.
+#   stripped, and it is at most its architecture's size cap.
 # SYMBOLS is the symbol file kept beside the stripped DLL (objcopy --only-keep-debug), where the
-# constructor list's bounds are found.
+# constructor list's bounds are found. MACHINE is i686 or x86_64.
 #
-#   cmake -DOBJDUMP=i686-w64-mingw32-objdump -DNM=i686-w64-mingw32-nm -DDLL=BLAPI.dll
-#         -DSYMBOLS=BLAPI.dll.debug -P check_dll_boundary.cmake
+#   cmake -DMACHINE=i686 -DOBJDUMP=i686-w64-mingw32-objdump -DNM=i686-w64-mingw32-nm
+#         -DDLL=BLAPI.dll -DSYMBOLS=BLAPI.dll.debug -P check_dll_boundary.cmake
+#
+# The table of names and ordinals is written out here by hand, apart from the list the .def files
+# are generated from (src/api/BLAPI.exports), so that a slip in either shows up as a difference.
 
 cmake_minimum_required(VERSION 3.20)
 
@@ -36,7 +39,6 @@ set(allowed_kernel32.dll
   Sleep                                  # waits for the manager's window
   CreateProcessA CloseHandle             # starting the manager
   GlobalAlloc GlobalReAlloc GlobalLock GlobalUnlock GlobalFree lstrlenA  # text buffer
-  GetModuleHandleW GetProcAddress        # MinGW's vsnprintf: finding msvcrt's _vscprintf
 )
 set(allowed_user32.dll
   FindWindowA SendMessageA               # the manager's window
@@ -50,10 +52,28 @@ set(allowed_msvcrt.dll
   strlen memcpy memmove memset strncpy strspn strcspn strstr strchr strrchr strpbrk sprintf
   _vsnprintf
   wcslen                                 # the format estimate measures %ls texts
-  realloc _errno                         # MinGW's vsnprintf and snprintf, besides _vsnprintf
   strcpy                                 # what GCC makes of sprintf(d, "%s", s)
 )
-set(size_limit 32768)
+
+# Per architecture: the object file format, the width of a constructor list entry, the size cap,
+# and what differs in the imports. The two DLLs import the same functions but for MinGW's
+# vsnprintf and snprintf wrappers: the 32-bit ones look msvcrt's _vscprintf up at run time (an
+# old msvcrt.dll has none) and bring their own errno and realloc calls, the 64-bit ones import
+# _vscprintf directly. The 64-bit code is a few per cent larger, well inside the same cap.
+if(MACHINE STREQUAL "i686")
+  set(file_format pei-i386)
+  set(pointer_size 4)
+  set(size_limit 32768)
+  list(APPEND allowed_kernel32.dll GetModuleHandleW GetProcAddress)
+  list(APPEND allowed_msvcrt.dll realloc _errno)
+elseif(MACHINE STREQUAL "x86_64")
+  set(file_format pei-x86-64)
+  set(pointer_size 8)
+  set(size_limit 32768)
+  list(APPEND allowed_msvcrt.dll _vscprintf)
+else()
+  message(FATAL_ERROR "MACHINE is i686 or x86_64, not '${MACHINE}'")
+endif()
 
 set(failures "")
 macro(fail text)
@@ -64,6 +84,10 @@ endmacro()
 execute_process(COMMAND ${OBJDUMP} -p -h -t ${DLL} OUTPUT_VARIABLE dump RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${OBJDUMP} -p -h -t ${DLL} failed: ${status}")
+endif()
+
+if(NOT dump MATCHES "file format ${file_format}\n")
+  fail("is not a ${file_format} file")
 endif()
 
 # Module name and counts.
@@ -168,8 +192,8 @@ else()
 endif()
 
 # Static constructors (and, through them, destructors registered with atexit): nothing in the DLL
-# would run them. The linker writes the list as -1, the entries, 0, just before the destructor
-# list, so an empty one is 8 bytes long. MSVC-style initializers and TLS callbacks would go to a
+# would run them. The linker writes the list as -1, the entries, 0, one pointer each, just before
+# the destructor list, so an empty one is two pointers long. MSVC-style initializers and TLS callbacks would go to a
 # .CRT section instead.
 execute_process(COMMAND ${NM} ${SYMBOLS} OUTPUT_VARIABLE symbols RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
@@ -182,7 +206,8 @@ else()
   if(NOT symbols MATCHES "(^|\n)([0-9a-fA-F]+) [A-Za-z] ___DTOR_LIST__\n")
     fail("no ___DTOR_LIST__ in ${SYMBOLS}")
   else()
-    math(EXPR constructors "(0x${CMAKE_MATCH_2} - ${ctor_list} - 8) / 4")
+    math(EXPR constructors
+         "(0x${CMAKE_MATCH_2} - ${ctor_list} - 2 * ${pointer_size}) / ${pointer_size}")
     if(NOT constructors EQUAL 0)
       fail("${constructors} static constructor(s) in the constructor list")
     endif()
@@ -202,9 +227,9 @@ if(size GREATER size_limit)
 endif()
 
 if(failures)
-  message(FATAL_ERROR "BLAPI.dll boundary differs:\n${failures}")
+  message(FATAL_ERROR "${MACHINE} BLAPI.dll boundary differs:\n${failures}")
 endif()
 list(LENGTH named name_count)
 string(REPLACE ";" " " imports_text "${imports}")
-message(STATUS "BLAPI.dll: ${size} bytes, base ${expected_base}, ${slots} slots, ${name_count} names, "
-               "imports ${imports_text}")
+message(STATUS "${MACHINE} BLAPI.dll: ${size} bytes, base ${expected_base}, ${slots} slots, "
+               "${name_count} names, imports ${imports_text}")

@@ -94,6 +94,44 @@ INSTANTIATE_TEST_SUITE_P(Replies, SyncStatus,
                                          std::make_pair(LRESULT{-1}, 1u),
                                          std::make_pair(static_cast<LRESULT>(MANAGER_ACK), 1u)));
 
+// Where LRESULT is 64 bits wide (the host build, the 64-bit DLL), only a reply's low 32 bits
+// count: a 32-bit manager's reply arrives sign-extended, and a 32-bit client sees the low half
+// alone, so both clients must come to the same result from the same manager.
+TEST(MessageExports, ReadOnlyTheLow32BitsOfAWideReply) {
+  if (sizeof(LRESULT) < 8) {
+    GTEST_SKIP() << "LRESULT is 32 bits wide here";
+  }
+  const auto wide = [](unsigned long long value) { return static_cast<LRESULT>(value); };
+  struct Case {
+    const char* name;
+    WPARAM subCommand;
+    LRESULT reply;
+    std::function<DWORD()> call;
+    DWORD expected;
+  };
+  DWORD sync = 0xCCCCCCCC;
+  const Case cases[] = {
+      {"status, acknowledgement with high bits", CMD_STATUS,
+       wide(0xFFFFFFFF00000000ull | MANAGER_ACK), BlCheckApiStatus, BL_OK},
+      {"status, acknowledgement in the high half", CMD_STATUS,
+       wide(static_cast<unsigned long long>(MANAGER_ACK) << 32), BlCheckApiStatus,
+       BL_ERR_NOT_CONFIRMED},
+      {"refresh, sign-extended", CMD_REFRESH_CONDUITS, wide(0xFFFFFFFF89ABCDEFull),
+       BlRefreshConduitInfo, 0x89ABCDEFu},
+      {"refresh, zero low half", CMD_REFRESH_CONDUITS, wide(0x100000000ull), BlRefreshConduitInfo,
+       BL_OK},
+      {"sync, zero low half", CMD_SYNC_STATUS, wide(0x100000000ull),
+       [&sync] { return BlGetSyncStatus(&sync) == BL_OK ? sync : 0xBAD; }, 0},
+      {"sync, sign-extended", CMD_SYNC_STATUS, wide(0xFFFFFFFF80000000ull),
+       [&sync] { return BlGetSyncStatus(&sync) == BL_OK ? sync : 0xBAD; }, 1},
+  };
+  for (const Case& c : cases) {
+    ScriptedManager manager;
+    manager.SetReply(c.subCommand, c.reply);
+    EXPECT_EQ(c.call(), c.expected) << c.name;
+  }
+}
+
 TEST(BlGetSyncStatus, NullPointerIsRejectedBeforeAnythingIsSent) {
   ScriptedManager manager;
   manager.SetReply(CMD_SYNC_STATUS, 1);

@@ -13,7 +13,8 @@ DWORD NotifyManager(WPARAM command, LPARAM value = 0) {
   return Link().SendManagerCommand(command, value, &ignored) ? BL_OK : BL_ERR_NOT_RUNNING;
 }
 
-// The caller's 32-bit value travels unchanged in the second message parameter.
+// The caller's 32-bit value travels unchanged in the second message parameter: in its low 32 bits
+// where LPARAM is 64 bits wide, with the high ones zero.
 LPARAM AsMessageValue(DWORD value) { return static_cast<LPARAM>(value); }
 
 }  // namespace
@@ -36,7 +37,7 @@ DWORD WINAPI BlGetSyncStatus(DWORD* syncStatus) {
   if (!Link().SendManagerCommand(CMD_SYNC_STATUS, 0, &reply)) {
     return BL_ERR_NOT_RUNNING;
   }
-  *syncStatus = reply != 0 ? 1 : 0;
+  *syncStatus = ManagerLink::ReplyValue(reply) != 0 ? 1 : 0;
   return BL_OK;
 }
 
@@ -63,7 +64,7 @@ DWORD WINAPI BlRefreshConduitInfo(void) {
   if (!Link().SendManagerCommand(CMD_REFRESH_CONDUITS, 0, &reply)) {
     return BL_ERR_NOT_RUNNING;
   }
-  return static_cast<DWORD>(reply);
+  return ManagerLink::ReplyValue(reply);
 }
 
 DWORD WINAPI BlSetAppStatus(DWORD action, DWORD flags) {

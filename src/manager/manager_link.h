@@ -21,7 +21,13 @@ class ManagerLink {
   // waiting for the reply. False, with nothing sent and `reply` untouched, when there is no window.
   bool SendManagerCommand(WPARAM command, LPARAM value, LRESULT* reply) const;
 
-  // Whether a reply is the manager's acknowledgement, which is 32 bits whatever LRESULT's width.
+  // The manager's answer in a reply: its low 32 bits. LRESULT is 64 bits wide in a 64-bit
+  // process, and a 32-bit manager's answer reaches a 64-bit caller sign-extended (0x89ABCDEF as
+  // 0xFFFFFFFF89ABCDEF), while a 32-bit caller never sees more than 32 bits; so the library only
+  // ever looks at these, and a 32-bit and a 64-bit client get the same result from one manager.
+  static DWORD ReplyValue(LRESULT reply) { return static_cast<DWORD>(reply); }
+
+  // Whether a reply is the manager's acknowledgement, judged by its low 32 bits.
   static bool IsAcknowledgement(LRESULT reply);
 
   // Asks a running manager to quit: BL_OK when it acknowledges or when no manager runs,

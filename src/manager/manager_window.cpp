@@ -37,9 +37,7 @@ bool ManagerLink::SendManagerCommand(WPARAM command, LPARAM value, LRESULT* repl
   return true;
 }
 
-bool ManagerLink::IsAcknowledgement(LRESULT reply) {
-  return static_cast<DWORD>(reply) == MANAGER_ACK;
-}
+bool ManagerLink::IsAcknowledgement(LRESULT reply) { return ReplyValue(reply) == MANAGER_ACK; }
 
 DWORD ManagerLink::RequestManagerQuit() const {
   LRESULT reply = 0;

@@ -133,7 +133,11 @@ std::set<DWORD> ProcessesRunningTheReferenceManager() {
 
 }  // namespace
 
-std::string ReferenceManagerPath() { return FolderOfThisProgram() + kProgramName; }
+std::string ReferenceManagerPath() {
+  const char* chosen = std::getenv("BLAPI_REFERENCE_MANAGER");
+  return chosen != nullptr && *chosen != '\0' ? std::string(chosen)
+                                              : FolderOfThisProgram() + kProgramName;
+}
 
 ReferenceManagerProcess::~ReferenceManagerProcess() {
   Terminate();

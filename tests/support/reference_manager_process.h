@@ -14,7 +14,9 @@
 
 using EnvironmentVariables = std::vector<std::pair<std::string, std::string>>;
 
-// The full path of reference-manager.exe, in the folder of the running program.
+// The full path of reference-manager.exe: the one in the folder of the running program, or the
+// one the environment variable BLAPI_REFERENCE_MANAGER names (a manager of the other
+// architecture, say).
 std::string ReferenceManagerPath();
 
 class ReferenceManagerProcess {

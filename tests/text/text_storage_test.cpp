@@ -216,7 +216,21 @@ TEST(TextBufferReserve, FirstBlockIsTheRequestOr256) {
 }
 
 // Blocks of a gigabyte or more are refused in a 32-bit process (and by the host stand-in alike).
+// A 64-bit process is given them, so there these cases meet no failure to test.
+bool GigabyteBlocksAreRefused() {
+#ifdef _WIN32
+  return sizeof(void*) == 4;
+#else
+  return true;
+#endif
+}
+
+const char kGigabyteBlocksGiven[] = "a 64-bit Windows process is given a gigabyte block";
+
 TEST(TextBufferReserve, RefusedGrowthKeepsTheBlockAndText) {
+  if (!GigabyteBlocksAreRefused()) {
+    GTEST_SKIP() << kGigabyteBlocksGiven;
+  }
   TextBuffer buffer;
   Fill(buffer, "abc");
   HGLOBAL memory = Inspect::Memory(buffer);
@@ -230,6 +244,9 @@ TEST(TextBufferReserve, RefusedGrowthKeepsTheBlockAndText) {
 }
 
 TEST(TextBufferReserve, RefusedFirstBlockLeavesNoBlock) {
+  if (!GigabyteBlocksAreRefused()) {
+    GTEST_SKIP() << kGigabyteBlocksGiven;
+  }
   TextBuffer buffer("");
   EXPECT_EQ(buffer.Reserve(0x40000000), TB_ERR_ALLOC_FAILED);
   EXPECT_TRUE(Inspect::HasNoBlock(buffer));
@@ -370,6 +387,9 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 TEST(TextBufferRawAccess, RefusedReservationAnswersNull) {
+  if (!GigabyteBlocksAreRefused()) {
+    GTEST_SKIP() << kGigabyteBlocksGiven;
+  }
   TextBuffer buffer;
   Fill(buffer, "abc");
   EXPECT_EQ(buffer.GetBuffer(0x40000000), nullptr);

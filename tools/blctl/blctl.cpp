@@ -26,27 +26,26 @@ constexpr int kExitUsage = 2;
 constexpr int kExitManagerValue = 3;
 constexpr int kExitFailureBase = 10;
 
+// The result codes of blapi.h, each with a sentence for people; the names come from BlResultName.
 struct ResultInfo {
   DWORD code;
-  const char* name;
   const char* sentence;
 };
 
 const ResultInfo kResults[] = {
-    {BL_OK, "BL_OK", "done"},
-    {BL_ERR_NOT_RUNNING, "BL_ERR_NOT_RUNNING", "the manager is not running"},
-    {BL_ERR_BAD_CONN_TYPE, "BL_ERR_BAD_CONN_TYPE", "the connection type is not known"},
-    {BL_ERR_NOT_CONFIRMED, "BL_ERR_NOT_CONFIRMED",
+    {BL_OK, "done"},
+    {BL_ERR_NOT_RUNNING, "the manager is not running"},
+    {BL_ERR_BAD_CONN_TYPE, "the connection type is not known"},
+    {BL_ERR_NOT_CONFIRMED,
      "the manager did not confirm: not acknowledged, or the setting is not as wanted"},
-    {BL_ERR_SETTING_WRITE, "BL_ERR_SETTING_WRITE", "the listener setting could not be written"},
-    {BL_ERR_BAD_APP_ACTION, "BL_ERR_BAD_APP_ACTION", "the application action is not known"},
-    {BL_ERR_STOP_FAILED, "BL_ERR_STOP_FAILED",
-     "the manager refused to quit, or its window did not go away in time"},
-    {BL_ERR_NO_PATH, "BL_ERR_NO_PATH", "the manager's program path could not be read"},
-    {BL_ERR_LAUNCH_FAILED, "BL_ERR_LAUNCH_FAILED",
+    {BL_ERR_SETTING_WRITE, "the listener setting could not be written"},
+    {BL_ERR_BAD_APP_ACTION, "the application action is not known"},
+    {BL_ERR_STOP_FAILED, "the manager refused to quit, or its window did not go away in time"},
+    {BL_ERR_NO_PATH, "the manager's program path could not be read"},
+    {BL_ERR_LAUNCH_FAILED,
      "the manager could not be started, or its window did not appear in time"},
-    {BL_ERR_BAD_CONN_STATE, "BL_ERR_BAD_CONN_STATE", "the listener state is not on or off"},
-    {BL_ERR_NULL_ARG, "BL_ERR_NULL_ARG", "a required output pointer was null"},
+    {BL_ERR_BAD_CONN_STATE, "the listener state is not on or off"},
+    {BL_ERR_NULL_ARG, "a required output pointer was null"},
 };
 
 const ResultInfo* FindResult(DWORD code) {
@@ -109,7 +108,8 @@ std::string ShownValue(DWORD value, Shown shown) {
 
 void Print(const Outcome& outcome) {
   const ResultInfo* info = FindResult(outcome.code);
-  const char* name = info != nullptr ? info->name : "MANAGER_VALUE";
+  // Any other value is a reply the manager chose (BlRefreshConduitInfo hands it on).
+  const char* name = info != nullptr ? BlResultName(outcome.code) : "MANAGER_VALUE";
   const char* sentence =
       info != nullptr ? info->sentence : "the manager replied with a value of its own";
   // A value is shown only when the call delivered it.

@@ -7,7 +7,7 @@ set -eu
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")/../.." && pwd)
 prefix="$build/wineprefix"
-run="$here/cmake/wine-run.sh $prefix"
+run="$here/cmake/wine-run.sh $prefix win32"
 bin="$build/bin"
 settings='HKCU\Software\Calvora\Tevra Revurez'
 

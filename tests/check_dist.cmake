@@ -1,0 +1,103 @@
+# Packs the distribution archive as `make dist` does (cmake/make-dist.cmake) into OUTPUT_DIR,
+# then checks it as a user receives it: its listing is exactly the one below, and unpacked, each
+# BLAPI.dll is of its folder's architecture and the very file its build made, and README.txt
+# names the version.
+#
+#   cmake -DSOURCE_DIR=. -DBUILD_32=build/windows -DBUILD_64=build/windows64
+#         -DOUTPUT_DIR=build/windows64/dist-test -DVERSION=1.1
+#         -DOBJDUMP_32=i686-w64-mingw32-objdump -DOBJDUMP_64=x86_64-w64-mingw32-objdump
+#         -P tests/check_dist.cmake
+
+cmake_minimum_required(VERSION 3.20)
+
+file(REMOVE_RECURSE ${OUTPUT_DIR})
+file(MAKE_DIRECTORY ${OUTPUT_DIR})
+execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${SOURCE_DIR} -DBUILD_32=${BUILD_32}
+                        -DBUILD_64=${BUILD_64} -DOUTPUT_DIR=${OUTPUT_DIR}
+                        -P ${SOURCE_DIR}/cmake/make-dist.cmake
+                RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "make-dist.cmake failed (${status}):\n${output}")
+endif()
+
+set(name blapi-${VERSION}-windows)
+set(archive ${OUTPUT_DIR}/${name}.zip)
+if(NOT EXISTS ${archive})
+  message(FATAL_ERROR "no ${archive}")
+endif()
+
+set(tree_files
+  bin/BLAPI.dll
+  bin/blctl.exe
+  include/blapi.h
+  lib/BLAPI.lib
+  lib/blapi.def
+  lib/cmake/blapi/blapiConfig.cmake
+  lib/cmake/blapi/blapiConfigVersion.cmake
+  lib/cmake/blapi/blapiTargets-release.cmake
+  lib/cmake/blapi/blapiTargets.cmake
+  lib/libblapi.dll.a
+  lib/pkgconfig/blapi.pc
+)
+set(expected ${name}/README.txt ${name}/testing/README.txt
+  ${name}/testing/x86/reference-manager.exe ${name}/testing/x64/reference-manager.exe)
+foreach(arch x86 x64)
+  foreach(file IN LISTS tree_files)
+    list(APPEND expected ${name}/${arch}/${file})
+  endforeach()
+endforeach()
+list(SORT expected)
+
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf ${archive} RESULT_VARIABLE status
+                OUTPUT_VARIABLE listing ERROR_VARIABLE error)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "cannot list ${archive}: ${error}")
+endif()
+string(REGEX REPLACE "\n$" "" listing "${listing}")
+string(REPLACE "\n" ";" listing "${listing}")
+list(FILTER listing EXCLUDE REGEX "/$")  # the folders
+list(SORT listing)
+if(NOT listing STREQUAL expected)
+  string(REPLACE ";" "\n  " listing_text "${listing}")
+  string(REPLACE ";" "\n  " expected_text "${expected}")
+  message(FATAL_ERROR "${archive} holds:\n  ${listing_text}\nexpected:\n  ${expected_text}")
+endif()
+
+set(unpacked ${OUTPUT_DIR}/unpacked)
+file(MAKE_DIRECTORY ${unpacked})
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${archive} WORKING_DIRECTORY ${unpacked}
+                RESULT_VARIABLE status ERROR_VARIABLE error)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "cannot unpack ${archive}: ${error}")
+endif()
+set(root ${unpacked}/${name})
+
+foreach(arch x86 x64)
+  if(arch STREQUAL "x86")
+    set(objdump ${OBJDUMP_32})
+    set(format pei-i386)
+    set(built ${BUILD_32}/bin/BLAPI.dll)
+  else()
+    set(objdump ${OBJDUMP_64})
+    set(format pei-x86-64)
+    set(built ${BUILD_64}/bin/BLAPI.dll)
+  endif()
+  foreach(program bin/BLAPI.dll bin/blctl.exe ../testing/${arch}/reference-manager.exe)
+    execute_process(COMMAND ${objdump} -f ${root}/${arch}/${program} OUTPUT_VARIABLE header
+                    RESULT_VARIABLE status)
+    if(NOT status EQUAL 0 OR NOT header MATCHES "file format ${format}\n")
+      message(FATAL_ERROR "${arch}/${program} is not ${format}:\n${header}")
+    endif()
+  endforeach()
+  file(SHA256 ${root}/${arch}/bin/BLAPI.dll packed_hash)
+  file(SHA256 ${built} built_hash)
+  if(NOT packed_hash STREQUAL built_hash)
+    message(FATAL_ERROR "${arch}/bin/BLAPI.dll is not ${built}")
+  endif()
+endforeach()
+
+file(READ ${root}/README.txt readme)
+if(NOT readme MATCHES "^BLAPI ${VERSION}:")
+  message(FATAL_ERROR "README.txt does not begin with the version ${VERSION}")
+endif()
+message(STATUS "${archive}: ${name}/ as expected")
