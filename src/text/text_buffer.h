@@ -47,7 +47,8 @@ class TextBuffer {
   // reallocation to `size` + 64 bytes with the added bytes zero. 0, or the failure's code, with
   // the text kept.
   virtual int Reserve(int size);
-  // Slot 2. A fresh zeroed block of `size` bytes, but at least 256, on a buffer without one.
+  // Slot 2. A fresh zeroed block of `size` bytes, but at least 256. On a buffer that has a block,
+  // the new block replaces it (the text is gone); on failure the buffer is as it was.
   virtual int Allocate(int size);
   // Slot 3. Copies the text (null or empty: clears the first byte and keeps the block).
   virtual int Assign(const char* text);

@@ -94,6 +94,10 @@ int TextBuffer::Allocate(int size) {
   if (address == nullptr) {
     return TB_ERR_LOCK_FAILED;  // the block is given back; the buffer never refers to it
   }
+  // The class itself allocates only for a buffer without a block. Called on one that has a
+  // block, the fresh block replaces it, and the one it replaces is given back rather than lost;
+  // only once the new one is locked, so that a failure leaves the buffer as it was.
+  Release(1);
   memory = block.Take();
   data = static_cast<char*>(address);
   capacity = bytes;
