@@ -97,7 +97,8 @@ class TextBuffer {
   virtual void ReleaseBuffer(int length);
   // Slot 22. Grows the block for a text of `length` bytes, or cuts the text at byte `length` and
   // shrinks the block to `length` + 64 when more would be spare; -1 only shrinks. Returns the
-  // text's address, or null when a growth it needed failed (nothing may then be written).
+  // text's address, or null when the block could not be made to hold `length` bytes: a growth
+  // it needed failed, or the shrunk block could not be locked (nothing may then be written).
   virtual char* SetBufferLength(int length);
   // Slot 23. Does nothing.
   virtual void Nop();

@@ -224,10 +224,12 @@ char* TextBuffer::SetBufferLength(int length) {
   if (Internals::HasSpareBeyond(*this, length)) {
     Resize(length + kShrinkMargin);
   }
-  // A shrink whose block could not be locked leaves no block; there is then nothing to cut.
-  if (length < capacity) {
-    data[length] = '\0';
+  // A shrink whose block could not be locked leaves no block, and the shared empty text has no
+  // room for the `length` bytes the caller asked for: null, as for a failed growth.
+  if (capacity == 0) {
+    return nullptr;
   }
+  data[length] = '\0';
   return data;
 }
 

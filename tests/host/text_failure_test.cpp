@@ -114,8 +114,9 @@ const FailureCase kStorageCases[] = {
     // A refused shrink keeps the block; the cut is made all the same.
     {"SetLengthShrinkRefused", Start::kDefaultAbcdef, MemoryCall::GlobalReAlloc, 1, false,
      [](TextBuffer& b) { return b.SetBufferLength(3) == b.CStr() ? 1 : 0; }, 1, "abc", 256},
+    // The shrunk block is lost with its text; the caller gets no address to write 3 bytes to.
     {"SetLengthShrunkNotLocked", Start::kDefaultAbcdef, MemoryCall::GlobalLock, 1, false,
-     [](TextBuffer& b) { return b.SetBufferLength(3) == b.CStr() ? 1 : 0; }, 1, "", 0},
+     [](TextBuffer& b) { return b.SetBufferLength(3) == nullptr ? 1 : 0; }, 1, "", 0},
     {"ReleaseBufferShrinkRefused", Start::kDefaultAbcdef, MemoryCall::GlobalReAlloc, 1, false,
      [](TextBuffer& b) { return Discard([&] { b.ReleaseBuffer(3); }); }, 0, "abc", 256},
     {"ReleaseBufferShrunkNotLocked", Start::kDefaultAbcdef, MemoryCall::GlobalLock, 1, false,
