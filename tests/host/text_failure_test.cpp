@@ -300,6 +300,18 @@ TEST(TextBufferResourceFailure, RefusedGrowthStopsTheLoad) {
   }
 }
 
+// A long string loaded into the block and then lost with it, when the block shrunk to the string
+// cannot be locked (the third lock: two attempts, then the shrink), is not reported as loaded.
+TEST(TextBufferResourceFailure, LongStringLostWithItsBlockIsNotLoaded) {
+  StringModule module;
+  TextBuffer buffer;
+  buffer.SetResourceInstance(module.Handle());
+  FailNthCall(MemoryCall::GlobalLock, 3);
+  EXPECT_EQ(buffer.LoadFromResource(test_strings::kLength600), 0);
+  EXPECT_TRUE(Inspect::HasNoBlock(buffer));
+  EXPECT_EQ(platform_test::LoadStringSizes(), (std::vector<int>{256, 512, 768}));
+}
+
 // A short string found but not stored (no block to be had) is not reported as loaded.
 TEST(TextBufferResourceFailure, ShortStringThatCannotBeStoredIsNotLoaded) {
   StringModule module;
