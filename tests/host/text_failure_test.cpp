@@ -244,13 +244,20 @@ TEST(TextBufferFailure, ExtractionsWithoutBlocksAreEmpty) {
   EXPECT_STREQ(source.CStr(), "abcdef ghi");
 }
 
+// The rest needs two blocks: the temporary's (the first allocation and lock) and the new
+// buffer's (the second). Either one refused, the text is not cut, so nothing is lost.
 TEST(TextBufferFailure, SplitFirstWordKeepsTheTextWhenTheRestCannotBeStored) {
-  TextBuffer buffer;
-  buffer.Assign("copy a.txt");
-  FailNthCall(MemoryCall::GlobalAlloc);
-  TextBuffer rest = buffer.SplitFirstWord();
-  EXPECT_STREQ(buffer.CStr(), "copy a.txt");
-  EXPECT_TRUE(Inspect::HasNoBlock(rest));
+  for (MemoryCall failing : {MemoryCall::GlobalAlloc, MemoryCall::GlobalLock}) {
+    for (unsigned nth : {1u, 2u}) {
+      TextBuffer buffer;
+      buffer.Assign("copy a.txt");
+      FailNthCall(failing, nth);
+      TextBuffer rest = buffer.SplitFirstWord();
+      EXPECT_STREQ(buffer.CStr(), "copy a.txt") << static_cast<int>(failing) << " " << nth;
+      EXPECT_EQ(Inspect::Capacity(buffer), 256);
+      EXPECT_TRUE(Inspect::HasNoBlock(rest));
+    }
+  }
 }
 
 TEST(TextBufferFailure, SplitFirstWordCutsWhenTheShrinkIsRefused) {
