@@ -43,6 +43,17 @@ struct StartingState {
   std::vector<Injection> background;  // failing from the start of the operation on
 };
 
+// The kinds of call the starting state's background failures make fail from the first on.
+std::vector<Fallible> AlwaysFailing(const StartingState& state) {
+  std::vector<Fallible> kinds;
+  for (const Injection& background : state.background) {
+    if (background.nth == 1 && background.persistent) {
+      kinds.push_back(background.call);
+    }
+  }
+  return kinds;
+}
+
 std::vector<StartingState> StartingStates() {
   std::vector<StartingState> states(4);
   states[0].name = "NoSettings";
@@ -313,7 +324,8 @@ std::string JudgeRegistry(const ModelRegistry& expected) {
 SweepCase ExportSweepCase(const StartingState& state, bool running, const ExportCase& e) {
   std::string name =
       std::string(state.name) + (running ? "/ManagerRunning/" : "/NoManager/") + e.name;
-  return {name, [state, running, e](FaultWindow& window, const Injection* injection) {
+  return {name,
+          [state, running, e](FaultWindow& window, const Injection* injection) {
             state.settings.Install();
             if (running) {
               platform_test::CreateTopLevelWindow(MANAGER_WINDOW_CLASS, ManagerProcedure);
@@ -363,7 +375,8 @@ SweepCase ExportSweepCase(const StartingState& state, bool running, const Export
             Note(problems, JudgeRegistry(registry));
             Note(problems, CompareLaunches(library.Launches()));
             return problems;
-          }};
+          },
+          AlwaysFailing(state)};
 }
 
 TEST(FaultSweep, Exports) {
@@ -472,7 +485,8 @@ SweepCase StoreSweepCase(const StartingState& state, const StoreCase& c) {
             }
             Note(problems, JudgeRegistry(registry));
             return problems;
-          }};
+          },
+          AlwaysFailing(state)};
 }
 
 TEST(FaultSweep, SettingsStore) {

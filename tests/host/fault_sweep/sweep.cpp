@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 
 namespace fault_sweep {
@@ -98,6 +99,10 @@ SweepTotals RunSweep(const std::vector<SweepCase>& cases) {
     Report(totals, sweepCase, nullptr, RunOnce(sweepCase, nullptr, &clean));
     for (int kind = 0; kind < kFallibleCount; ++kind) {
       auto call = static_cast<Fallible>(kind);
+      const std::vector<Fallible>& failing = sweepCase.alwaysFailing;
+      if (std::find(failing.begin(), failing.end(), call) != failing.end()) {
+        continue;
+      }
       for (unsigned nth = 1; nth <= clean[kind]; ++nth) {
         ++totals.points;
         ++totals.pointsByCall[kind];

@@ -40,6 +40,8 @@ struct SweepCase {
   // destroys everything it built, and returns what is wrong with the ending, or nothing when it
   // is one the failure handling allows. `injection` is null on the clean run, which comes first.
   std::function<std::string(FaultWindow& window, const Injection* injection)> run;
+  // A kind of call that the starting state already makes fail every time: not injected again.
+  std::vector<Fallible> alwaysFailing = {};
 };
 
 struct SweepTotals {

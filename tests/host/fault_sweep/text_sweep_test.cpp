@@ -397,46 +397,55 @@ std::string JudgeFailure(const TextOperation& op, const BufferState& before,
   return "";
 }
 
-SweepCase TextSweepCase(const TextOperation& op, Start start) {
+// With `reallocationsRefused`, every GlobalReAlloc fails from the start of the operation on, so
+// that the lock failures swept include the locks of blocks whose reallocation was refused.
+SweepCase TextSweepCase(const TextOperation& op, Start start, bool reallocationsRefused) {
   auto clean = std::make_shared<TextEnding>();
-  return {std::string(NameOf(start)) + "/" + op.name,
-          [op, start, clean](FaultWindow& window, const Injection* injection) {
-            StringModule module;
-            TextBuffer longSource(kLong300.c_str());
-            TextBuffer shortSource("xyz");
-            Fixtures fixtures{longSource, shortSource};
-            TextEnding ending;
-            BufferState before;
-            {
-              TextBuffer buffer;
-              Prepare(buffer, start);
-              buffer.SetResourceInstance(module.Handle());
-              before = Observe(buffer);
+  return {
+      std::string(NameOf(start)) + (reallocationsRefused ? "/ReallocationsRefused/" : "/") +
+          op.name,
+      [op, start, reallocationsRefused, clean](FaultWindow& window, const Injection* injection) {
+        StringModule module;
+        TextBuffer longSource(kLong300.c_str());
+        TextBuffer shortSource("xyz");
+        Fixtures fixtures{longSource, shortSource};
+        TextEnding ending;
+        BufferState before;
+        {
+          TextBuffer buffer;
+          Prepare(buffer, start);
+          buffer.SetResourceInstance(module.Handle());
+          before = Observe(buffer);
 
-              window.Open();
-              op.act(buffer, fixtures, ending);
-              window.Close();
+          window.Open();
+          if (reallocationsRefused) {
+            Arm({Fallible::kGlobalReAlloc, 1, true, 0});
+          }
+          op.act(buffer, fixtures, ending);
+          window.Close();
 
-              ending.buffer = Observe(buffer);
-              Note(ending.invariants, Invariants(buffer, "the buffer"));
-            }
-            std::string problems = ending.invariants;
-            if (ending.address == Address::kOther) {
-              Note(problems, "answered an address other than the text's");
-            }
-            if (op.reserves > 0 && ending.address == Address::kText &&
-                ending.buffer.capacity < op.reserves) {
-              Note(problems, "answered the text's address with room for only " +
-                                 std::to_string(ending.buffer.capacity) + " of " +
-                                 std::to_string(op.reserves) + " bytes");
-            }
-            if (injection == nullptr) {
-              *clean = ending;
-            } else {
-              Note(problems, JudgeFailure(op, before, *clean, ending, *injection));
-            }
-            return problems;
-          }};
+          ending.buffer = Observe(buffer);
+          Note(ending.invariants, Invariants(buffer, "the buffer"));
+        }
+        std::string problems = ending.invariants;
+        if (ending.address == Address::kOther) {
+          Note(problems, "answered an address other than the text's");
+        }
+        if (op.reserves > 0 && ending.address == Address::kText &&
+            ending.buffer.capacity < op.reserves) {
+          Note(problems, "answered the text's address with room for only " +
+                             std::to_string(ending.buffer.capacity) + " of " +
+                             std::to_string(op.reserves) + " bytes");
+        }
+        if (injection == nullptr) {
+          *clean = ending;
+        } else {
+          Note(problems, JudgeFailure(op, before, *clean, ending, *injection));
+        }
+        return problems;
+      },
+      reallocationsRefused ? std::vector<Fallible>{Fallible::kGlobalReAlloc}
+                           : std::vector<Fallible>{}};
 }
 
 TEST(FaultSweep, TextBuffer) {
@@ -446,7 +455,10 @@ TEST(FaultSweep, TextBuffer) {
       if (op.oneStart && start != Start::kShort) {
         continue;
       }
-      cases.push_back(TextSweepCase(op, start));
+      cases.push_back(TextSweepCase(op, start, false));
+      if (start != Start::kNoBlock) {
+        cases.push_back(TextSweepCase(op, start, true));
+      }
     }
   }
   SweepTotals totals = RunSweep(cases);
