@@ -6,6 +6,8 @@
 
 #include "support/blapi_module.h"
 #include "support/bounded_threads.h"
+#include "support/manager_process_environment.h"
+#include "support/quiet_manager_test.h"
 #include "support/reference_manager_process.h"
 #include "support/revurez_settings.h"
 #include "support/scripted_manager.h"
@@ -29,17 +31,8 @@ namespace {
 
 using std::chrono::seconds;
 
-class EndManagersAtExit : public testing::Environment {
- public:
-  void SetUp() override { ASSERT_TRUE(EndChildProcessesWithThisProcess()); }
-  void TearDown() override { EndManagerProcesses(); }
-};
 testing::Environment* const kEndManagersAtExit =
     testing::AddGlobalTestEnvironment(new EndManagersAtExit);
-
-// The reference manager's replies, chosen so that a reply of 0 from a window that went away shows.
-constexpr DWORD kSyncReply = 5;
-constexpr DWORD kRefreshReply = 0x20;
 
 constexpr int kThreads = 8;
 
@@ -235,41 +228,9 @@ size_t EndEveryManagerWindowProcess() {
   return ids.size();
 }
 
-// No settings and no manager before and after; the program path set to the reference manager,
-// which every process started from here inherits its behaviour from: quiet, with the replies
-// above, logging to a file of the test's own.
-class ExportsUnderLoad : public testing::Test {
+class ExportsUnderLoad : public QuietManagerTest {
  protected:
-  void SetUp() override {
-    EndManagerProcesses();
-    ASSERT_TRUE(DeleteRevurezSettings());
-    ASSERT_TRUE(WriteRevurezString("Core", "BrimletPath", ReferenceManagerPath()));
-    logPath_ = UniqueTemporaryPath("exports-under-load") + ".log";
-    for (const auto& variable : EnvironmentVariables{
-             {"BLAPI_REFMGR_LOG", logPath_},
-             {"BLAPI_REFMGR_QUIET", "1"},
-             {"BLAPI_REFMGR_REPLY_2", std::to_string(kSyncReply)},
-             {"BLAPI_REFMGR_REPLY_8", std::to_string(kRefreshReply)},
-         }) {
-      variables_.push_back(
-          std::make_unique<ScopedEnvironmentVariable>(variable.first, variable.second));
-    }
-    ASSERT_TRUE(api_.Loaded()) << "error " << api_.LoadError();
-  }
-
-  void TearDown() override {
-    EndManagerProcesses();
-    EXPECT_TRUE(DeleteRevurezSettings());
-    DeleteFileA(logPath_.c_str());
-  }
-
-  size_t LogLines(const std::string& event) const {
-    return LogLinesOf(ReadManagerLog(logPath_), event).size();
-  }
-
-  BlapiModule api_;
-  std::string logPath_;
-  std::vector<std::unique_ptr<ScopedEnvironmentVariable>> variables_;
+  ExportsUnderLoad() : QuietManagerTest("exports-under-load") {}
 };
 
 TEST_F(ExportsUnderLoad, EightThreadsCallEveryExportWhileTheManagerRuns) {

@@ -7,6 +7,8 @@
 #include "support/blapi_module.h"
 #include "support/bounded_threads.h"
 #include "support/case_name.h"
+#include "support/manager_process_environment.h"
+#include "support/quiet_manager_test.h"
 #include "support/reference_manager_process.h"
 #include "support/revurez_settings.h"
 
@@ -23,50 +25,19 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-class EndManagersAtExit : public testing::Environment {
- public:
-  void SetUp() override { ASSERT_TRUE(EndChildProcessesWithThisProcess()); }
-  void TearDown() override { EndManagerProcesses(); }
-};
 testing::Environment* const kEndManagersAtExit =
     testing::AddGlobalTestEnvironment(new EndManagersAtExit);
 
-// Replies a send to a window that went away (0) cannot be mistaken for.
-constexpr DWORD kSyncReply = 5;
-constexpr DWORD kRefreshReply = 0x20;
 constexpr DWORD kUntouched = 0xA5A5A5A5;
 
 // Far beyond the manager's usual times: only a broken manager or test waits this long.
 const milliseconds kManagerTimeout(10000);
 const seconds kHang(30);
 
-// No settings and no manager before and after; the program path set to the reference manager,
-// which every process started from here inherits its behaviour from: quiet, with the replies
-// above, logging to a file of the test's own.
-class MisbehavingManager : public testing::Test {
+// The quiet reference manager of QuietManagerTest, with what these tests add.
+class MisbehavingManager : public QuietManagerTest {
  protected:
-  void SetUp() override {
-    EndManagerProcesses();
-    ASSERT_TRUE(DeleteRevurezSettings());
-    ASSERT_TRUE(WriteRevurezString("Core", "BrimletPath", ReferenceManagerPath()));
-    logPath_ = UniqueTemporaryPath("misbehaving-manager") + ".log";
-    for (const auto& variable : EnvironmentVariables{
-             {"BLAPI_REFMGR_LOG", logPath_},
-             {"BLAPI_REFMGR_QUIET", "1"},
-             {"BLAPI_REFMGR_REPLY_2", std::to_string(kSyncReply)},
-             {"BLAPI_REFMGR_REPLY_8", std::to_string(kRefreshReply)},
-         }) {
-      variables_.push_back(
-          std::make_unique<ScopedEnvironmentVariable>(variable.first, variable.second));
-    }
-    ASSERT_TRUE(api_.Loaded()) << "error " << api_.LoadError();
-  }
-
-  void TearDown() override {
-    EndManagerProcesses();
-    EXPECT_TRUE(DeleteRevurezSettings());
-    DeleteFileA(logPath_.c_str());
-  }
+  MisbehavingManager() : QuietManagerTest("misbehaving-manager") {}
 
   // Starts a manager with `behaviour` on top of the fixture's, and waits for its window.
   void StartManager(ReferenceManagerProcess& manager, const EnvironmentVariables& behaviour = {}) {
@@ -78,14 +49,6 @@ class MisbehavingManager : public testing::Test {
   void WaitForTheHang(const ReferenceManagerProcess& manager) {
     ASSERT_TRUE(WaitForLogLine(logPath_, "hang", manager.Id(), kManagerTimeout));
   }
-
-  size_t LogLines(const std::string& event, DWORD processId = 0) const {
-    return LogLinesOf(ReadManagerLog(logPath_), event, processId).size();
-  }
-
-  BlapiModule api_;
-  std::string logPath_;
-  std::vector<std::unique_ptr<ScopedEnvironmentVariable>> variables_;
 };
 
 struct HeldSendCase {
