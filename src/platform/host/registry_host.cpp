@@ -371,92 +371,80 @@ std::vector<std::string> Components(const std::string& path) {
 
 }  // namespace
 
-extern "C" LSTATUS WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD /*options*/, REGSAM access,
-                                        PHKEY result) {
+namespace {
+
+// Every registry call: logged, and failed at once with the injected error when one is due for
+// it; otherwise `answer` decides, under the stand-in's lock. A call with a sub-key string is
+// logged under the key it names, one without it (a null `subKey`) under the open key's path.
+template <typename Answer>
+LSTATUS Serve(RegistryFunction function, HKEY key, LPCSTR subKey, LPCSTR valueName, REGSAM access,
+              Answer answer) {
   State& state = Host();
   std::lock_guard<std::mutex> lock(state.mutex);
-  LoggedCall call(state, RegistryFunction::RegOpenKeyExA, NamedKey(state, key, subKey), nullptr,
-                  access);
+  std::string named = subKey != nullptr ? NamedKey(state, key, subKey) : PathOf(state, key);
+  LoggedCall call(state, function, std::move(named), valueName, access);
   LSTATUS error = ERROR_SUCCESS;
-  if (InjectedFailure(state, RegistryFunction::RegOpenKeyExA, &error)) {
+  if (InjectedFailure(state, function, &error)) {
     return call.Finish(error);
   }
+  return call.Finish(answer(state));
+}
+
+// An open or a create: the new handle on success, null on failure, as Windows leaves it.
+template <typename Open>
+LSTATUS OpenInto(PHKEY result, Open open) {
   if (result == nullptr) {
-    return call.Finish(ERROR_INVALID_PARAMETER);
+    return ERROR_INVALID_PARAMETER;
   }
-  LSTATUS status = OpenKey(state, key, subKey, result);
+  LSTATUS status = open();
   if (status != ERROR_SUCCESS) {
     *result = nullptr;
   }
-  return call.Finish(status);
+  return status;
+}
+
+}  // namespace
+
+extern "C" LSTATUS WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD /*options*/, REGSAM access,
+                                        PHKEY result) {
+  return Serve(RegistryFunction::RegOpenKeyExA, key, subKey != nullptr ? subKey : "", nullptr,
+               access, [&](State& state) {
+                 return OpenInto(result, [&] { return OpenKey(state, key, subKey, result); });
+               });
 }
 
 extern "C" LSTATUS WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved,
                                            LPDWORD type, LPBYTE data, LPDWORD dataSize) {
-  State& state = Host();
-  std::lock_guard<std::mutex> lock(state.mutex);
-  LoggedCall call(state, RegistryFunction::RegQueryValueExA, PathOf(state, key), valueName);
-  LSTATUS error = ERROR_SUCCESS;
-  if (InjectedFailure(state, RegistryFunction::RegQueryValueExA, &error)) {
-    return call.Finish(error);
-  }
-  return call.Finish(QueryValue(state, key, valueName, reserved, type, data, dataSize));
+  return Serve(RegistryFunction::RegQueryValueExA, key, nullptr, valueName, 0, [&](State& state) {
+    return QueryValue(state, key, valueName, reserved, type, data, dataSize);
+  });
 }
 
 extern "C" LSTATUS WINAPI RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD /*reserved*/,
                                           LPSTR /*keyClass*/, DWORD /*options*/, REGSAM access,
                                           LPSECURITY_ATTRIBUTES /*security*/, PHKEY result,
                                           LPDWORD disposition) {
-  State& state = Host();
-  std::lock_guard<std::mutex> lock(state.mutex);
-  LoggedCall call(state, RegistryFunction::RegCreateKeyExA, NamedKey(state, key, subKey), nullptr,
-                  access);
-  LSTATUS error = ERROR_SUCCESS;
-  if (InjectedFailure(state, RegistryFunction::RegCreateKeyExA, &error)) {
-    return call.Finish(error);
-  }
-  if (result == nullptr) {
-    return call.Finish(ERROR_INVALID_PARAMETER);
-  }
-  LSTATUS status = CreateKey(state, key, subKey, result, disposition);
-  if (status != ERROR_SUCCESS) {
-    *result = nullptr;
-  }
-  return call.Finish(status);
+  return Serve(RegistryFunction::RegCreateKeyExA, key, subKey != nullptr ? subKey : "", nullptr,
+               access, [&](State& state) {
+                 return OpenInto(
+                     result, [&] { return CreateKey(state, key, subKey, result, disposition); });
+               });
 }
 
 extern "C" LSTATUS WINAPI RegSetValueExA(HKEY key, LPCSTR valueName, DWORD /*reserved*/, DWORD type,
                                          const BYTE* data, DWORD dataSize) {
-  State& state = Host();
-  std::lock_guard<std::mutex> lock(state.mutex);
-  LoggedCall call(state, RegistryFunction::RegSetValueExA, PathOf(state, key), valueName);
-  LSTATUS error = ERROR_SUCCESS;
-  if (InjectedFailure(state, RegistryFunction::RegSetValueExA, &error)) {
-    return call.Finish(error);
-  }
-  return call.Finish(SetValue(state, key, valueName, type, data, dataSize));
+  return Serve(RegistryFunction::RegSetValueExA, key, nullptr, valueName, 0,
+               [&](State& state) { return SetValue(state, key, valueName, type, data, dataSize); });
 }
 
 extern "C" LSTATUS WINAPI RegDeleteKeyA(HKEY key, LPCSTR subKey) {
-  State& state = Host();
-  std::lock_guard<std::mutex> lock(state.mutex);
-  LoggedCall call(state, RegistryFunction::RegDeleteKeyA, NamedKey(state, key, subKey));
-  LSTATUS error = ERROR_SUCCESS;
-  if (InjectedFailure(state, RegistryFunction::RegDeleteKeyA, &error)) {
-    return call.Finish(error);
-  }
-  return call.Finish(DeleteKey(state, key, subKey));
+  return Serve(RegistryFunction::RegDeleteKeyA, key, subKey != nullptr ? subKey : "", nullptr, 0,
+               [&](State& state) { return DeleteKey(state, key, subKey); });
 }
 
 extern "C" LSTATUS WINAPI RegCloseKey(HKEY key) {
-  State& state = Host();
-  std::lock_guard<std::mutex> lock(state.mutex);
-  LoggedCall call(state, RegistryFunction::RegCloseKey, PathOf(state, key));
-  LSTATUS error = ERROR_SUCCESS;
-  if (InjectedFailure(state, RegistryFunction::RegCloseKey, &error)) {
-    return call.Finish(error);
-  }
-  return call.Finish(CloseKey(state, key));
+  return Serve(RegistryFunction::RegCloseKey, key, nullptr, nullptr, 0,
+               [&](State& state) { return CloseKey(state, key); });
 }
 
 namespace platform_test {
