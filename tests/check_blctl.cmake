@@ -90,7 +90,9 @@ set(bad_arguments
   "comm|set|modem|1" "comm|set|modem" "app" "app|pause" "app|stop|-d" "app|start|-x"
   "app|start|--flags" "app|start|--flags|0x100000000" "show" "show|log" "show|log|-1"
   "show|log|0x100000000" "show|file-link|12abc" "show|setup|1" "reset-comm|now"
-  "refresh-conduits|1" "probe|all")
+  "refresh-conduits|1" "probe|all"
+  "comm|get|3" "comm|get|modem|network" "comm|set|modem|ON" "comm|set|modem|on|1" "comm|set|3|on"
+  "app|3" "app|restart|--flags|-1" "show|log|+5" "show|file-link|0x" "show|log|4294967296")
 foreach(case IN LISTS bad_arguments)
   if(case STREQUAL "-")
     set(arguments "")

@@ -47,7 +47,8 @@ class TextBuffer {
   // reallocation to `size` + 64 bytes with the added bytes zero. 0, or the failure's code, with
   // the text kept.
   virtual int Reserve(int size);
-  // Slot 2. A fresh zeroed block of `size` bytes, but at least 256, on a buffer without one.
+  // Slot 2. A fresh zeroed block of `size` bytes, but at least 256. On a buffer that has a block,
+  // the new block replaces it (the text is gone); on failure the buffer is as it was.
   virtual int Allocate(int size);
   // Slot 3. Copies the text (null or empty: clears the first byte and keeps the block).
   virtual int Assign(const char* text);
@@ -96,7 +97,8 @@ class TextBuffer {
   virtual void ReleaseBuffer(int length);
   // Slot 22. Grows the block for a text of `length` bytes, or cuts the text at byte `length` and
   // shrinks the block to `length` + 64 when more would be spare; -1 only shrinks. Returns the
-  // text's address, or null when a growth it needed failed (nothing may then be written).
+  // text's address, or null when the block could not be made to hold `length` bytes: a growth
+  // it needed failed, or the shrunk block could not be locked (nothing may then be written).
   virtual char* SetBufferLength(int length);
   // Slot 23. Does nothing.
   virtual void Nop();

@@ -38,42 +38,36 @@ unsigned char FoldedToLower(unsigned char c) {
 
 }  // namespace
 
-int TextBuffer::Assign(const char* text) {
-  int length = TextLengthOf(text);
+// The copy Assign and AssignFrom share, of a text of `length` bytes: an empty one clears the
+// first byte of the block the buffer has (and allocates none); one that does not fit grows the
+// block to its length plus 256 first, and a failed growth leaves the text as it was. memmove
+// copies correctly also a text that lies further on in this block (a tail of the buffer's own
+// text, or the buffer's own text for a buffer assigned to itself), which never needs the growth.
+int TextBuffer::Internals::CopyText(TextBuffer& buffer, const char* text, int length) {
   if (length == 0) {
-    if (capacity != 0) {
-      *data = '\0';
+    if (buffer.capacity != 0) {
+      *buffer.data = '\0';
     }
     return 0;
   }
-  if (capacity < length + 1) {
-    int result = Reserve(AddSizes(length, kSmallestBlock));
+  if (buffer.capacity < length + 1) {
+    int result = buffer.Reserve(AddSizes(length, kSmallestBlock));
     if (result != 0) {
       return result;
     }
   }
-  // memmove copies correctly also a text that lies further on in this block (a tail of the
-  // buffer's own text), which never needs the reservation above.
-  memmove(data, text, static_cast<size_t>(length) + 1);
+  memmove(buffer.data, text, static_cast<size_t>(length) + 1);
   return 0;
 }
 
+int TextBuffer::Assign(const char* text) {
+  return Internals::CopyText(*this, text, TextLengthOf(text));
+}
+
+// The source's text, read from its `data` once its length is known; the source may be this buffer.
 int TextBuffer::AssignFrom(const TextBuffer& source) {
   int length = source.Length();
-  if (length == 0) {
-    if (capacity != 0) {
-      *data = '\0';
-    }
-    return 0;
-  }
-  if (capacity < length + 1) {
-    int result = Reserve(AddSizes(length, kSmallestBlock));
-    if (result != 0) {
-      return result;
-    }
-  }
-  memmove(data, source.data, static_cast<size_t>(length) + 1);  // the source may be this buffer
-  return 0;
+  return Internals::CopyText(*this, source.data, length);
 }
 
 int TextBuffer::AssignFrom(TextBuffer& source) {

@@ -115,19 +115,27 @@ TextBuffer TextBuffer::LeadingRunNotIn(const char* set) const {
 }
 
 TextBuffer TextBuffer::SplitFirstWord() {
+  // The new buffer is this one object, returned on every path, so that it is the caller's own
+  // and no copy of it needs a block of its own after the cut. It stays empty and without a block
+  // until it holds the rest.
+  TextBuffer part(static_cast<const char*>(nullptr));
   int word = LeadingRun(data, [](char c) { return !IsWhiteSpace(c); });
   if (word == 0) {
-    return Internals::EmptyPart();
+    return part;
   }
+  // A rest that could not be stored, in the temporary or in the new buffer, would be lost by the
+  // cut below: the buffer is then left whole and nothing is split off. So the text is cut only
+  // once the new buffer holds the rest.
   TextBuffer rest(data + word);
-  // A rest that could not be stored would be lost by the cut below: the buffer is then left whole
-  // and nothing is split off.
   if (rest.GetLength() != GetLength() - word) {
-    return TextBuffer(static_cast<const char*>(nullptr));
+    return part;
   }
   rest.TextBuffer::TrimStart();
+  if (part.TextBuffer::AssignFrom(static_cast<const TextBuffer&>(rest)) != 0) {
+    return part;
+  }
   SetBufferLength(word);
-  return TextBuffer(rest);
+  return part;
 }
 
 char* TextBuffer::ToUpper() {

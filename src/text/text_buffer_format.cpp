@@ -297,5 +297,7 @@ int TextBuffer::LoadFromResource(UINT id) {
     loaded = LoadStringA(resourceInstance, id, area, size);
   } while (loaded >= size - 1 && size < kLargestResourceArea);
   ReleaseBuffer(-1);
-  return loaded > 0 ? 1 : 0;
+  // The shrink in ReleaseBuffer may lose the block, and the string with it, to a failed lock:
+  // then nothing is loaded.
+  return loaded > 0 && !IsEmpty() ? 1 : 0;
 }

@@ -12,6 +12,9 @@ constexpr int kShrinkMargin = 64;    // a block shrinks to the kept text plus th
                                      // more would be spare
 
 struct TextBuffer::Internals {
+  // The copy of a text of `length` bytes that Assign and AssignFrom share (assign.cpp).
+  static int CopyText(TextBuffer& buffer, const char* text, int length);
+
   // Forgets the block, which the caller has freed or is about to free.
   static void ForgetBlock(TextBuffer& buffer) {
     buffer.capacity = 0;

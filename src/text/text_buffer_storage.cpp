@@ -94,6 +94,10 @@ int TextBuffer::Allocate(int size) {
   if (address == nullptr) {
     return TB_ERR_LOCK_FAILED;  // the block is given back; the buffer never refers to it
   }
+  // The class itself allocates only for a buffer without a block. Called on one that has a
+  // block, the fresh block replaces it, and the one it replaces is given back rather than lost;
+  // only once the new one is locked, so that a failure leaves the buffer as it was.
+  Release(1);
   memory = block.Take();
   data = static_cast<char*>(address);
   capacity = bytes;
@@ -220,10 +224,12 @@ char* TextBuffer::SetBufferLength(int length) {
   if (Internals::HasSpareBeyond(*this, length)) {
     Resize(length + kShrinkMargin);
   }
-  // A shrink whose block could not be locked leaves no block; there is then nothing to cut.
-  if (length < capacity) {
-    data[length] = '\0';
+  // A shrink whose block could not be locked leaves no block, and the shared empty text has no
+  // room for the `length` bytes the caller asked for: null, as for a failed growth.
+  if (capacity == 0) {
+    return nullptr;
   }
+  data[length] = '\0';
   return data;
 }
 

@@ -114,8 +114,9 @@ const FailureCase kStorageCases[] = {
     // A refused shrink keeps the block; the cut is made all the same.
     {"SetLengthShrinkRefused", Start::kDefaultAbcdef, MemoryCall::GlobalReAlloc, 1, false,
      [](TextBuffer& b) { return b.SetBufferLength(3) == b.CStr() ? 1 : 0; }, 1, "abc", 256},
+    // The shrunk block is lost with its text; the caller gets no address to write 3 bytes to.
     {"SetLengthShrunkNotLocked", Start::kDefaultAbcdef, MemoryCall::GlobalLock, 1, false,
-     [](TextBuffer& b) { return b.SetBufferLength(3) == b.CStr() ? 1 : 0; }, 1, "", 0},
+     [](TextBuffer& b) { return b.SetBufferLength(3) == nullptr ? 1 : 0; }, 1, "", 0},
     {"ReleaseBufferShrinkRefused", Start::kDefaultAbcdef, MemoryCall::GlobalReAlloc, 1, false,
      [](TextBuffer& b) { return Discard([&] { b.ReleaseBuffer(3); }); }, 0, "abc", 256},
     {"ReleaseBufferShrunkNotLocked", Start::kDefaultAbcdef, MemoryCall::GlobalLock, 1, false,
@@ -243,13 +244,20 @@ TEST(TextBufferFailure, ExtractionsWithoutBlocksAreEmpty) {
   EXPECT_STREQ(source.CStr(), "abcdef ghi");
 }
 
+// The rest needs two blocks: the temporary's (the first allocation and lock) and the new
+// buffer's (the second). Either one refused, the text is not cut, so nothing is lost.
 TEST(TextBufferFailure, SplitFirstWordKeepsTheTextWhenTheRestCannotBeStored) {
-  TextBuffer buffer;
-  buffer.Assign("copy a.txt");
-  FailNthCall(MemoryCall::GlobalAlloc);
-  TextBuffer rest = buffer.SplitFirstWord();
-  EXPECT_STREQ(buffer.CStr(), "copy a.txt");
-  EXPECT_TRUE(Inspect::HasNoBlock(rest));
+  for (MemoryCall failing : {MemoryCall::GlobalAlloc, MemoryCall::GlobalLock}) {
+    for (unsigned nth : {1u, 2u}) {
+      TextBuffer buffer;
+      buffer.Assign("copy a.txt");
+      FailNthCall(failing, nth);
+      TextBuffer rest = buffer.SplitFirstWord();
+      EXPECT_STREQ(buffer.CStr(), "copy a.txt") << static_cast<int>(failing) << " " << nth;
+      EXPECT_EQ(Inspect::Capacity(buffer), 256);
+      EXPECT_TRUE(Inspect::HasNoBlock(rest));
+    }
+  }
 }
 
 TEST(TextBufferFailure, SplitFirstWordCutsWhenTheShrinkIsRefused) {
@@ -297,6 +305,18 @@ TEST(TextBufferResourceFailure, RefusedGrowthStopsTheLoad) {
     }
     EXPECT_EQ(platform_test::LoadStringSizes(), c.sizes) << c.name;
   }
+}
+
+// A long string loaded into the block and then lost with it, when the block shrunk to the string
+// cannot be locked (the third lock: two attempts, then the shrink), is not reported as loaded.
+TEST(TextBufferResourceFailure, LongStringLostWithItsBlockIsNotLoaded) {
+  StringModule module;
+  TextBuffer buffer;
+  buffer.SetResourceInstance(module.Handle());
+  FailNthCall(MemoryCall::GlobalLock, 3);
+  EXPECT_EQ(buffer.LoadFromResource(test_strings::kLength600), 0);
+  EXPECT_TRUE(Inspect::HasNoBlock(buffer));
+  EXPECT_EQ(platform_test::LoadStringSizes(), (std::vector<int>{256, 512, 768}));
 }
 
 // A short string found but not stored (no block to be had) is not reported as loaded.

@@ -178,6 +178,17 @@ TEST(TextBufferConstruction, CopyTakesTheTextButNotTheResourceModule) {
   EXPECT_EQ(source.GetResourceInstance(), reinterpret_cast<HINSTANCE>(0x400000));
 }
 
+// A buffer owns one block: a fresh one takes the place of the old, which is given back (on the
+// host, the test main fails a test that leaves a block behind).
+TEST(TextBufferAllocate, FreshBlockReplacesTheBlockHeld) {
+  TextBuffer buffer;
+  Fill(buffer, "abc");
+  EXPECT_EQ(buffer.Allocate(1000), 0);
+  EXPECT_EQ(Inspect::Capacity(buffer), 1000);
+  EXPECT_STREQ(buffer.CStr(), "");
+  EXPECT_EQ(Inspect::Block(buffer), std::string(1000, '\0'));
+}
+
 TEST(TextBufferReserve, ChangesNothingWhenTheBlockIsLargeEnough) {
   TextBuffer buffer;
   Fill(buffer, "abc");

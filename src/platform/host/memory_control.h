@@ -13,8 +13,11 @@ enum class MemoryCall { GlobalAlloc, GlobalReAlloc, GlobalLock };
 // and counts no lock.
 void FailNthCall(MemoryCall call, unsigned nth = 1);
 
-// Makes every call of that kind fail from the `nth` on, until ResetMemory.
+// Makes every call of that kind fail from the `nth` on, until cancelled or ResetMemory.
 void FailCallsFrom(MemoryCall call, unsigned nth = 1);
+
+// Drops the planned failures of every kind; blocks and counts stay.
+void CancelMemoryFailures();
 
 // How often the call was made since the last ResetMemory, failed calls included.
 unsigned MemoryCallCount(MemoryCall call);

@@ -198,6 +198,14 @@ void FailCallsFrom(MemoryCall call, unsigned nth) {
   CounterOf(state, call).failure = {nth, true};
 }
 
+void CancelMemoryFailures() {
+  State& state = Host();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  for (Counter& counter : state.counters) {
+    counter.failure = PlannedFailure{};
+  }
+}
+
 unsigned MemoryCallCount(MemoryCall call) {
   State& state = Host();
   std::lock_guard<std::mutex> lock(state.mutex);

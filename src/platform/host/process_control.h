@@ -27,6 +27,7 @@ struct ProcessLaunch {
   bool currentDirectoryNull;
   STARTUPINFOA startupInfo;  // as passed; its pointers are not followed
   DWORD startedAt;           // on the virtual clock
+  bool succeeded;            // CreateProcessA reported a started process
 };
 
 // How the next launches answer, until the next call of one of these or Reset.
@@ -40,6 +41,9 @@ void SucceedLaunchesWithWindow(const char* className, DWORD windowDelayMs,
 // Fails the Nth CreateProcessA from now (1 = the next one), and with `persistent` every one after
 // it too, whatever the scripted outcome.
 void FailNthLaunch(unsigned n, bool persistent = false);
+
+// Drops an injected failure, persistent or pending; the scripted outcome stays.
+void CancelLaunchFailures();
 
 // Every CreateProcessA since the last Reset, in order.
 std::vector<ProcessLaunch> Launches();

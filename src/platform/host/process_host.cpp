@@ -90,11 +90,12 @@ extern "C" BOOL WINAPI CreateProcessA(LPCSTR applicationName, LPSTR commandLine,
   platform_test::WindowProcedure procedure;
   {
     std::lock_guard<std::mutex> lock(state.mutex);
-    state.launches.push_back(launch);
     // As on Windows, a command line or an empty program name never starts a process.
     bool refused = TakeInjectedFailure(state) || state.outcome == Outcome::Fail ||
                    applicationName == nullptr || *applicationName == '\0' ||
                    processInformation == nullptr || startupInfo == nullptr;
+    launch.succeeded = !refused;
+    state.launches.push_back(launch);
     if (refused) {
       return FALSE;
     }
@@ -149,6 +150,14 @@ void FailNthLaunch(unsigned n, bool persistent) {
   std::lock_guard<std::mutex> lock(state.mutex);
   state.failCountdown = n;
   state.failPersistent = persistent;
+  state.failing = false;
+}
+
+void CancelLaunchFailures() {
+  State& state = Processes();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  state.failCountdown = 0;
+  state.failPersistent = false;
   state.failing = false;
 }
 

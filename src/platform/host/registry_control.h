@@ -49,6 +49,15 @@ std::optional<RegistryValue> GetRegistryValue(const std::string& path, const std
 // open. Several failures may be pending at once.
 void FailRegistryCall(RegistryFunction function, LONG error, unsigned nth = 1);
 
+// The same for the `nth` call of `function` and every later one, until cancelled or reset.
+void FailRegistryCallsFrom(RegistryFunction function, LONG error, unsigned nth = 1);
+
+// Drops every pending failure, persistent ones included; keys, values and the log stay.
+void CancelRegistryFailures();
+
+// How often `function` was called since the last reset, failed calls included.
+unsigned RegistryCallCount(RegistryFunction function);
+
 // Handles given out by RegOpenKeyExA or RegCreateKeyExA and not yet closed.
 unsigned OpenRegistryKeyCount();
 
@@ -67,6 +76,11 @@ struct RegistryCall {
 
 // Every registry call since the last reset, in order.
 std::vector<RegistryCall> RegistryCalls();
+
+// Every key below HKEY_CURRENT_USER and every value, one line each, sorted, names folded to lower
+// case: "key" for a key, "key : name = type hex-bytes" for a value (the type in decimal). Two
+// registries with the same contents give the same lines.
+std::vector<std::string> RegistryContents();
 
 // Forgets every key, value, handle, pending failure and logged call.
 void ResetRegistry();

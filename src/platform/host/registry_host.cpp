@@ -1,6 +1,7 @@
 // Host stand-in for the Win32 registry calls, with the test control of registry_control.h.
 #include "registry_control.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -33,9 +34,12 @@ struct Key {
 
 struct PendingFailure {
   RegistryFunction function;
-  unsigned callsLeft;  // the failing call is the one that brings this to 0
+  unsigned callsLeft;  // the (first) failing call is the one made while this is 1
   LSTATUS error;
+  bool persistent;  // once it has come to 0, every further call fails too
 };
+
+constexpr int kFunctionCount = static_cast<int>(RegistryFunction::RegCloseKey) + 1;
 
 struct State {
   std::mutex mutex;
@@ -44,6 +48,7 @@ struct State {
   std::uintptr_t nextHandle = 1;  // never reused, so a closed handle stays invalid
   std::vector<PendingFailure> failures;
   std::vector<RegistryCall> calls;
+  unsigned callCounts[kFunctionCount] = {};
 };
 
 State& Host() {
@@ -158,18 +163,28 @@ std::string NamedKey(State& state, HKEY handle, LPCSTR subKey) {
 }
 
 // Counts the call against the pending failures of its function; true, with the error, when this
-// is the call one of them was set for.
+// is the call one of them was set for (or a later one, for a persistent failure).
 bool InjectedFailure(State& state, RegistryFunction function, LSTATUS* error) {
   bool fails = false;
   for (auto failure = state.failures.begin(); failure != state.failures.end();) {
-    if (failure->function == function && --failure->callsLeft == 0) {
-      if (!fails) {
-        fails = true;
-        *error = failure->error;
-      }
-      failure = state.failures.erase(failure);
-    } else {
+    if (failure->function != function) {
       ++failure;
+      continue;
+    }
+    if (failure->callsLeft > 1) {
+      --failure->callsLeft;
+      ++failure;
+      continue;
+    }
+    if (!fails) {
+      fails = true;
+      *error = failure->error;
+    }
+    if (failure->persistent) {
+      failure->callsLeft = 1;
+      ++failure;
+    } else {
+      failure = state.failures.erase(failure);
     }
   }
   return fails;
@@ -181,6 +196,7 @@ class LoggedCall {
   LoggedCall(State& state, RegistryFunction function, std::string key, LPCSTR valueName = nullptr,
              REGSAM access = 0)
       : state_(state), index_(state.calls.size()) {
+    ++state.callCounts[static_cast<int>(function)];
     state.calls.push_back({function, std::move(key), Text(valueName), access, ERROR_SUCCESS,
                            static_cast<unsigned>(state.handles.size())});
   }
@@ -322,6 +338,31 @@ LSTATUS CloseKey(State& state, HKEY handle) {
                                                                             : ERROR_INVALID_HANDLE;
 }
 
+std::string Hex(const std::string& bytes) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned char byte : bytes) {
+    hex += kDigits[byte >> 4];
+    hex += kDigits[byte & 0xF];
+  }
+  return hex;
+}
+
+// The lines of RegistryContents for `key` and everything below it; `path` is its folded path.
+// The maps are ordered by folded name, so the order is fixed.
+void ListContents(const Key& key, const std::string& path, std::vector<std::string>* lines) {
+  if (!path.empty()) {
+    lines->push_back(path);
+  }
+  for (const auto& value : key.values) {
+    lines->push_back(path + " : " + value.first + " = " + std::to_string(value.second.type) + " " +
+                     Hex(value.second.data));
+  }
+  for (const auto& child : key.subkeys) {
+    ListContents(*child.second, path.empty() ? child.first : path + "\\" + child.first, lines);
+  }
+}
+
 std::vector<std::string> Components(const std::string& path) {
   std::vector<std::string> components;
   SplitPath(path, &components);
@@ -330,92 +371,80 @@ std::vector<std::string> Components(const std::string& path) {
 
 }  // namespace
 
-extern "C" LSTATUS WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD /*options*/, REGSAM access,
-                                        PHKEY result) {
+namespace {
+
+// Every registry call: logged, and failed at once with the injected error when one is due for
+// it; otherwise `answer` decides, under the stand-in's lock. A call with a sub-key string is
+// logged under the key it names, one without it (a null `subKey`) under the open key's path.
+template <typename Answer>
+LSTATUS Serve(RegistryFunction function, HKEY key, LPCSTR subKey, LPCSTR valueName, REGSAM access,
+              Answer answer) {
   State& state = Host();
   std::lock_guard<std::mutex> lock(state.mutex);
-  LoggedCall call(state, RegistryFunction::RegOpenKeyExA, NamedKey(state, key, subKey), nullptr,
-                  access);
+  std::string named = subKey != nullptr ? NamedKey(state, key, subKey) : PathOf(state, key);
+  LoggedCall call(state, function, std::move(named), valueName, access);
   LSTATUS error = ERROR_SUCCESS;
-  if (InjectedFailure(state, RegistryFunction::RegOpenKeyExA, &error)) {
+  if (InjectedFailure(state, function, &error)) {
     return call.Finish(error);
   }
+  return call.Finish(answer(state));
+}
+
+// An open or a create: the new handle on success, null on failure, as Windows leaves it.
+template <typename Open>
+LSTATUS OpenInto(PHKEY result, Open open) {
   if (result == nullptr) {
-    return call.Finish(ERROR_INVALID_PARAMETER);
+    return ERROR_INVALID_PARAMETER;
   }
-  LSTATUS status = OpenKey(state, key, subKey, result);
+  LSTATUS status = open();
   if (status != ERROR_SUCCESS) {
     *result = nullptr;
   }
-  return call.Finish(status);
+  return status;
+}
+
+}  // namespace
+
+extern "C" LSTATUS WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD /*options*/, REGSAM access,
+                                        PHKEY result) {
+  return Serve(RegistryFunction::RegOpenKeyExA, key, subKey != nullptr ? subKey : "", nullptr,
+               access, [&](State& state) {
+                 return OpenInto(result, [&] { return OpenKey(state, key, subKey, result); });
+               });
 }
 
 extern "C" LSTATUS WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved,
                                            LPDWORD type, LPBYTE data, LPDWORD dataSize) {
-  State& state = Host();
-  std::lock_guard<std::mutex> lock(state.mutex);
-  LoggedCall call(state, RegistryFunction::RegQueryValueExA, PathOf(state, key), valueName);
-  LSTATUS error = ERROR_SUCCESS;
-  if (InjectedFailure(state, RegistryFunction::RegQueryValueExA, &error)) {
-    return call.Finish(error);
-  }
-  return call.Finish(QueryValue(state, key, valueName, reserved, type, data, dataSize));
+  return Serve(RegistryFunction::RegQueryValueExA, key, nullptr, valueName, 0, [&](State& state) {
+    return QueryValue(state, key, valueName, reserved, type, data, dataSize);
+  });
 }
 
 extern "C" LSTATUS WINAPI RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD /*reserved*/,
                                           LPSTR /*keyClass*/, DWORD /*options*/, REGSAM access,
                                           LPSECURITY_ATTRIBUTES /*security*/, PHKEY result,
                                           LPDWORD disposition) {
-  State& state = Host();
-  std::lock_guard<std::mutex> lock(state.mutex);
-  LoggedCall call(state, RegistryFunction::RegCreateKeyExA, NamedKey(state, key, subKey), nullptr,
-                  access);
-  LSTATUS error = ERROR_SUCCESS;
-  if (InjectedFailure(state, RegistryFunction::RegCreateKeyExA, &error)) {
-    return call.Finish(error);
-  }
-  if (result == nullptr) {
-    return call.Finish(ERROR_INVALID_PARAMETER);
-  }
-  LSTATUS status = CreateKey(state, key, subKey, result, disposition);
-  if (status != ERROR_SUCCESS) {
-    *result = nullptr;
-  }
-  return call.Finish(status);
+  return Serve(RegistryFunction::RegCreateKeyExA, key, subKey != nullptr ? subKey : "", nullptr,
+               access, [&](State& state) {
+                 return OpenInto(
+                     result, [&] { return CreateKey(state, key, subKey, result, disposition); });
+               });
 }
 
 extern "C" LSTATUS WINAPI RegSetValueExA(HKEY key, LPCSTR valueName, DWORD /*reserved*/, DWORD type,
                                          const BYTE* data, DWORD dataSize) {
-  State& state = Host();
-  std::lock_guard<std::mutex> lock(state.mutex);
-  LoggedCall call(state, RegistryFunction::RegSetValueExA, PathOf(state, key), valueName);
-  LSTATUS error = ERROR_SUCCESS;
-  if (InjectedFailure(state, RegistryFunction::RegSetValueExA, &error)) {
-    return call.Finish(error);
-  }
-  return call.Finish(SetValue(state, key, valueName, type, data, dataSize));
+  return Serve(RegistryFunction::RegSetValueExA, key, nullptr, valueName, 0,
+               [&](State& state) { return SetValue(state, key, valueName, type, data, dataSize); });
 }
 
 extern "C" LSTATUS WINAPI RegDeleteKeyA(HKEY key, LPCSTR subKey) {
-  State& state = Host();
-  std::lock_guard<std::mutex> lock(state.mutex);
-  LoggedCall call(state, RegistryFunction::RegDeleteKeyA, NamedKey(state, key, subKey));
-  LSTATUS error = ERROR_SUCCESS;
-  if (InjectedFailure(state, RegistryFunction::RegDeleteKeyA, &error)) {
-    return call.Finish(error);
-  }
-  return call.Finish(DeleteKey(state, key, subKey));
+  return Serve(RegistryFunction::RegDeleteKeyA, key, subKey != nullptr ? subKey : "", nullptr, 0,
+               [&](State& state) { return DeleteKey(state, key, subKey); });
 }
 
 extern "C" LSTATUS WINAPI RegCloseKey(HKEY key) {
-  State& state = Host();
-  std::lock_guard<std::mutex> lock(state.mutex);
-  LoggedCall call(state, RegistryFunction::RegCloseKey, PathOf(state, key));
-  LSTATUS error = ERROR_SUCCESS;
-  if (InjectedFailure(state, RegistryFunction::RegCloseKey, &error)) {
-    return call.Finish(error);
-  }
-  return call.Finish(CloseKey(state, key));
+  return Serve(RegistryFunction::RegCloseKey, key, nullptr, nullptr, 0,
+               [&](State& state) { return CloseKey(state, key); });
 }
 
 namespace platform_test {
@@ -470,8 +499,28 @@ void FailRegistryCall(RegistryFunction function, LONG error, unsigned nth) {
   State& state = Host();
   std::lock_guard<std::mutex> lock(state.mutex);
   if (nth != 0) {
-    state.failures.push_back({function, nth, error});
+    state.failures.push_back({function, nth, error, false});
   }
+}
+
+void FailRegistryCallsFrom(RegistryFunction function, LONG error, unsigned nth) {
+  State& state = Host();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  if (nth != 0) {
+    state.failures.push_back({function, nth, error, true});
+  }
+}
+
+void CancelRegistryFailures() {
+  State& state = Host();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  state.failures.clear();
+}
+
+unsigned RegistryCallCount(RegistryFunction function) {
+  State& state = Host();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  return state.callCounts[static_cast<int>(function)];
 }
 
 unsigned OpenRegistryKeyCount() {
@@ -486,6 +535,15 @@ std::vector<RegistryCall> RegistryCalls() {
   return state.calls;
 }
 
+std::vector<std::string> RegistryContents() {
+  State& state = Host();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  std::vector<std::string> lines;
+  ListContents(*state.root, "", &lines);
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
 void ResetRegistry() {
   State& state = Host();
   std::lock_guard<std::mutex> lock(state.mutex);
@@ -493,6 +551,9 @@ void ResetRegistry() {
   state.handles.clear();  // handle values go on counting up, so an old one stays invalid
   state.failures.clear();
   state.calls.clear();
+  for (unsigned& count : state.callCounts) {
+    count = 0;
+  }
 }
 
 }  // namespace platform_test

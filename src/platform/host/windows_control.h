@@ -32,6 +32,13 @@ void DestroyTopLevelWindowAt(HWND window, DWORD vanishAt);
 // Whether the window exists at the current virtual time.
 bool WindowExists(HWND window);
 
+// Runs `action` once, inside the Nth FindWindowA from now (1 = the next), after that call has
+// chosen its answer and before it returns it: the moment between a caller's look-up and what it
+// does with the handle, where a manager may go away. The action runs without the stand-in's lock,
+// so it may use the test control (DestroyTopLevelWindow, say). A later call replaces an action
+// not yet run; Reset forgets it.
+void RunInsideFindWindow(unsigned n, std::function<void()> action);
+
 enum class Call { FindWindowA, SendMessageA, Sleep };
 
 // How often the call was made since the last Reset.

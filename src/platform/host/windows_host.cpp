@@ -26,6 +26,8 @@ struct State {
   unsigned findWindowCalls = 0;
   unsigned sendMessageCalls = 0;
   unsigned sleepCalls = 0;
+  unsigned findWindowsUntilAction = 0;  // 0: no action pending
+  std::function<void()> findWindowAction;
 };
 
 State& Host() {
@@ -65,10 +67,9 @@ bool SameClassName(const std::string& a, const char* b) {
 
 }  // namespace
 
-extern "C" HWND WINAPI FindWindowA(LPCSTR className, LPCSTR windowName) {
-  State& state = Host();
-  std::lock_guard<std::mutex> lock(state.mutex);
-  ++state.findWindowCalls;
+namespace {
+
+HWND FindExistingWindow(const State& state, LPCSTR className, LPCSTR windowName) {
   for (std::size_t i = 0; i < state.windows.size(); ++i) {
     const Window& window = state.windows[i];
     if (!ExistsAt(window, state.now)) {
@@ -83,6 +84,33 @@ extern "C" HWND WINAPI FindWindowA(LPCSTR className, LPCSTR windowName) {
     return HandleOf(i);
   }
   return nullptr;
+}
+
+// The action that is due at this FindWindowA, if any; called under the lock.
+std::function<void()> TakeDueFindWindowAction(State& state) {
+  std::function<void()> due;
+  if (state.findWindowsUntilAction != 0 && --state.findWindowsUntilAction == 0) {
+    due.swap(state.findWindowAction);
+  }
+  return due;
+}
+
+}  // namespace
+
+extern "C" HWND WINAPI FindWindowA(LPCSTR className, LPCSTR windowName) {
+  State& state = Host();
+  HWND found = nullptr;
+  std::function<void()> action;
+  {
+    std::lock_guard<std::mutex> lock(state.mutex);
+    ++state.findWindowCalls;
+    found = FindExistingWindow(state, className, windowName);
+    action = TakeDueFindWindowAction(state);
+  }
+  if (action) {
+    action();
+  }
+  return found;
 }
 
 extern "C" LRESULT WINAPI SendMessageA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -138,6 +166,13 @@ void DestroyTopLevelWindowAt(HWND handle, DWORD vanishAt) {
 
 void DestroyTopLevelWindow(HWND handle) { DestroyTopLevelWindowAt(handle, Now()); }
 
+void RunInsideFindWindow(unsigned n, std::function<void()> action) {
+  State& state = Host();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  state.findWindowsUntilAction = n;
+  state.findWindowAction = std::move(action);
+}
+
 bool WindowExists(HWND handle) {
   State& state = Host();
   std::lock_guard<std::mutex> lock(state.mutex);
@@ -167,6 +202,8 @@ void Reset() {
   state.findWindowCalls = 0;
   state.sendMessageCalls = 0;
   state.sleepCalls = 0;
+  state.findWindowsUntilAction = 0;
+  state.findWindowAction = nullptr;
 }
 
 }  // namespace platform_test

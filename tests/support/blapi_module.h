@@ -1,0 +1,43 @@
+// BLAPI.dll loaded at run time, as a client loads it, with its twelve exports found by name.
+// Windows only. Each object holds a reference of its own: the library stays loaded while one
+// lives, and the last one to go unloads it.
+#pragma once
+
+#include "blapi.h"
+
+class BlapiModule {
+ public:
+  // LoadLibraryA("BLAPI.dll"); Loaded() says whether it and every GetProcAddress worked.
+  BlapiModule();
+  // FreeLibrary, when loaded.
+  ~BlapiModule();
+  BlapiModule(const BlapiModule&) = delete;
+  BlapiModule& operator=(const BlapiModule&) = delete;
+
+  bool Loaded() const { return loaded_; }
+  HMODULE Handle() const { return module_; }
+  // GetLastError() of the failed load, 0 when it worked.
+  DWORD LoadError() const { return loadError_; }
+
+  // The exports, called as the functions of blapi.h are; null when not loaded.
+  decltype(&::BlGetApiVersion) BlGetApiVersion = nullptr;
+  decltype(&::BlGetSyncStatus) BlGetSyncStatus = nullptr;
+  decltype(&::BlCheckApiStatus) BlCheckApiStatus = nullptr;
+  decltype(&::BlDisplayCustomDlg) BlDisplayCustomDlg = nullptr;
+  decltype(&::BlDisplaySetupDlg) BlDisplaySetupDlg = nullptr;
+  decltype(&::BlDisplayLog) BlDisplayLog = nullptr;
+  decltype(&::BlResetComm) BlResetComm = nullptr;
+  decltype(&::BlSetCommStatus) BlSetCommStatus = nullptr;
+  decltype(&::BlGetCommStatus) BlGetCommStatus = nullptr;
+  decltype(&::BlRefreshConduitInfo) BlRefreshConduitInfo = nullptr;
+  decltype(&::BlSetAppStatus) BlSetAppStatus = nullptr;
+  decltype(&::BlDisplayFileLink) BlDisplayFileLink = nullptr;
+
+ private:
+  template <typename Function>
+  void Find(Function* function, const char* name);
+
+  HMODULE module_ = nullptr;
+  bool loaded_ = false;
+  DWORD loadError_ = 0;
+};
