@@ -3,9 +3,12 @@
 #                under Wine
 #   make test    build both presets and run every test of both
 #   make bench   cross-build bench/ and run every benchmark under Wine (bench/README.md)
+#   make fuzz    run each fuzzer for FUZZ_SECONDS (default 60) and add what it finds to its corpus
+#                (tests/fuzz/README.md)
 JOBS := $(shell nproc 2>/dev/null || echo 2)
+FUZZ_SECONDS ?= 60
 
-.PHONY: demo test bench deps host windows format
+.PHONY: demo test bench deps host windows format fuzz fuzz-build host-plain
 
 deps:
 	@sh cmake/install-deps.sh
@@ -18,9 +21,23 @@ windows: deps
 	cmake --preset windows
 	cmake --build --preset windows -j $(JOBS)
 
-test: host windows
+# The fuzzers' build (clang, libFuzzer) and the build without sanitizers that memcheck runs.
+fuzz-build: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+
+host-plain: deps
+	cmake --preset host-plain
+	cmake --build --preset host-plain -j $(JOBS)
+
+test: host windows fuzz-build host-plain
 	ctest --preset host -j $(JOBS)
+	ctest --preset fuzz -j $(JOBS)
+	ctest --preset host-plain -j $(JOBS)
 	ctest --preset windows -j $(JOBS)
+
+fuzz: fuzz-build
+	sh tests/fuzz/explore.sh build/fuzz/bin $(FUZZ_SECONDS)
 
 # The main job: the reference manager driven by blctl under Wine, step by step (tools/demo).
 demo: windows

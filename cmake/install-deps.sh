@@ -1,13 +1,16 @@
 #!/bin/sh
-# Installs, on Debian 12, whatever building and testing both presets needs and this machine lacks:
+# Installs, on Debian 12, whatever building and testing the presets needs and this machine lacks:
 # CMake and g++ with GoogleTest for the host build; MinGW-w64 for i686, GoogleTest's sources and
-# 32-bit Wine for the Windows build. Does nothing when everything is there. Uses sudo unless root.
+# 32-bit Wine for the Windows build; clang with its sanitizer and libFuzzer run-time libraries, and
+# libffi, for the fuzz build; valgrind for the host-plain build's memcheck runs. Does nothing when everything
+# is there. Uses sudo unless root.
 set -eu
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 
 missing=""
-for package in cmake make g++ libgtest-dev googletest g++-mingw-w64-i686 wine wine32:i386; do
+for package in cmake make g++ libgtest-dev googletest g++-mingw-w64-i686 wine wine32:i386 \
+  clang libclang-rt-14-dev libffi-dev valgrind; do
   installed "$package" || missing="$missing $package"
 done
 [ -z "$missing" ] && exit 0
