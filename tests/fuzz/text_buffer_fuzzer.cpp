@@ -34,6 +34,8 @@ using platform_test::MemoryCall;
 
 constexpr int kBuffers = 3;
 constexpr int kMostOperations = 64;
+// Appending a buffer to itself doubles its text: texts stay below this, so that a run stays fast.
+constexpr std::size_t kLongestText = 1024;
 
 [[noreturn]] void Fail(int operation, const char* what) {
   std::fprintf(stderr, "TextBuffer operation %d: %s\n", operation, what);
@@ -127,12 +129,18 @@ class Run {
       }
       case 8: {
         TextOperand text = ReadText(slot);
+        if (TooLong(expected, text.text.bytes)) {
+          break;
+        }
         Expect(real.Append(text.pointer) == expected.Append(system_, text.text), "Append's result");
         break;
       }
       case 9: {
         TextOperand first = ReadText(slot);
         TextOperand second = ReadText(slot);
+        if (TooLong(first.text.bytes, second.text.bytes)) {
+          break;
+        }
         int result = real.AssignConcat(first.pointer, second.pointer);
         Expect(result == expected.AssignConcat(system_, first.text, second.text),
                "AssignConcat's result");
@@ -229,6 +237,9 @@ class Run {
       }
       case 23: {
         TextOperand text = ReadText(slot);
+        if (TooLong(expected, text.text.bytes)) {
+          break;
+        }
         Expect(&real.AppendText(text.pointer) == &real, "AppendText's buffer");
         expected.Append(system_, text.text);
         break;
@@ -237,6 +248,9 @@ class Run {
         int source = OtherSlot();
         model::Text text;
         text.bytes = model_[source].TextOf();
+        if (TooLong(expected, text.bytes)) {
+          break;
+        }
         Expect(&real.AppendBuffer(*real_[source]) == &real, "AppendBuffer's buffer");
         expected.Append(system_, text);
         break;
@@ -444,6 +458,13 @@ class Run {
   static char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
   static char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
+  static bool TooLong(const std::string& first, const std::string& second) {
+    return first.size() + second.size() > kLongestText;
+  }
+  static bool TooLong(const model::Buffer& buffer, const std::string& added) {
+    return TooLong(buffer.TextOf(), added);
+  }
+
   static int Found(std::size_t at) { return at == std::string::npos ? -1 : static_cast<int>(at); }
 
   void Expect(bool holds, const char* what) const {
@@ -563,10 +584,10 @@ class Run {
         Fail(operation_, "the block differs from the model's");
       }
     }
-    Expect(real.GetLength() == expected.Length() && real.Length() == expected.Length() &&
-               real.TextLength() == expected.Length(),
+    int length = expected.Length();
+    Expect(real.GetLength() == length && real.Length() == length && real.TextLength() == length,
            "the length");
-    Expect(real.IsEmpty() == (expected.Length() == 0 ? 1 : 0), "IsEmpty");
+    Expect(real.IsEmpty() == (length == 0 ? 1 : 0), "IsEmpty");
   }
 
   void CheckPart(TextBuffer part, const model::Buffer& expected) {
