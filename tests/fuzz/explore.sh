@@ -28,7 +28,9 @@ for pair in format_fuzzer:format decimal_text_fuzzer:decimal_text text_buffer_fu
     echo "$fuzzer FAILED; the input is in $crashes, the log in $log"
   fi
   before=$(ls "$corpus" | wc -l)
-  "$bin/$fuzzer" -merge=1 "$corpus" "$scratch" >>"$log" 2>&1 || status=1
+  # Only inputs that reach new edges join the committed corpus (not new hit counts), so that it
+  # stays small; the exploration itself goes by the counts too.
+  "$bin/$fuzzer" -merge=1 -use_counters=0 "$corpus" "$scratch" >>"$log" 2>&1 || status=1
   after=$(ls "$corpus" | wc -l)
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
   done_line=$(grep -a -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -n 1)
