@@ -1,7 +1,7 @@
 # The commands of the project, each of which first installs what the machine lacks:
 #   make demo    build BLAPI.dll, blctl and the reference manager, and run the whole story
 #                under Wine
-#   make test    build both presets and run every test of both
+#   make test    build the presets (host, windows, fuzz, host-plain) and run every test of each
 #   make bench   cross-build bench/ and run every benchmark under Wine (bench/README.md)
 #   make fuzz    run each fuzzer for FUZZ_SECONDS (default 60) and add what it finds to its corpus
 #                (tests/fuzz/README.md)
