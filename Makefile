@@ -1,13 +1,17 @@
 # The commands of the project, each of which first installs what the machine lacks:
 #   make demo    build BLAPI.dll, blctl and the reference manager, and run the whole story
 #                under Wine
-#   make test    build the three presets and run every test of each, the consumer tests included
+#   make test    build the presets (host, fuzz, host-plain, windows, windows64) and run every
+#                test of each, the consumer tests and the fuzzers' corpora included
 #   make dist    build both Windows presets and pack build/blapi-<version>-windows.zip
 #   make bench   cross-build bench/ and run every benchmark under Wine, then count the text
 #                buffer's instructions under callgrind (bench/README.md)
+#   make fuzz    run each fuzzer for FUZZ_SECONDS (default 60) and add what it finds to its corpus
+#                (tests/fuzz/README.md)
 JOBS := $(shell nproc 2>/dev/null || echo 2)
+FUZZ_SECONDS ?= 60
 
-.PHONY: demo test dist bench deps host windows windows64 format
+.PHONY: demo test dist bench deps host windows windows64 format fuzz fuzz-build host-plain
 
 deps:
 	@sh cmake/install-deps.sh
@@ -25,14 +29,28 @@ windows64: deps windows
 	cmake --preset windows64
 	cmake --build --preset windows64 -j $(JOBS)
 
-test: host windows windows64
+# The fuzzers' build (clang, libFuzzer) and the build without sanitizers that memcheck runs.
+fuzz-build: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+
+host-plain: deps
+	cmake --preset host-plain
+	cmake --build --preset host-plain -j $(JOBS)
+
+test: host fuzz-build host-plain windows windows64
 	ctest --preset host -j $(JOBS)
+	ctest --preset fuzz -j $(JOBS)
+	ctest --preset host-plain -j $(JOBS)
 	ctest --preset windows -j $(JOBS)
 	ctest --preset windows64 -j $(JOBS)
 
 dist: windows windows64
 	cmake -DSOURCE_DIR=$(CURDIR) -DBUILD_32=$(CURDIR)/build/windows \
 	  -DBUILD_64=$(CURDIR)/build/windows64 -DOUTPUT_DIR=$(CURDIR)/build -P cmake/make-dist.cmake
+
+fuzz: fuzz-build
+	sh tests/fuzz/explore.sh build/fuzz/bin $(FUZZ_SECONDS)
 
 # The main job: the reference manager driven by blctl under Wine, step by step (tools/demo).
 demo: windows

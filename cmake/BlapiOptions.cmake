@@ -19,6 +19,29 @@ if(BLAPI_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(BLAPI_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang" OR NOT BLAPI_SANITIZE)
+    message(FATAL_ERROR "BLAPI_FUZZ needs clang and BLAPI_SANITIZE (the fuzz preset)")
+  endif()
+  # Coverage feedback for libFuzzer in everything compiled; the fuzzers themselves link
+  # -fsanitize=fuzzer, which brings libFuzzer's main (tests/fuzz).
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+if(BLAPI_MEMCHECK)
+  if(BLAPI_SANITIZE)
+    message(FATAL_ERROR "valgrind cannot run programs built with the sanitizers")
+  endif()
+  # Every test program runs under this (tests/CMakeLists.txt): any invalid read or write, use of
+  # an undefined value, or block lost for good fails the test. Still reachable blocks (the C++
+  # runtime's own pools, GoogleTest's registries) are not errors. The suppressions exempt only
+  # GoogleTest's own printing of test parameters.
+  find_program(BLAPI_VALGRIND valgrind REQUIRED)
+  set(BLAPI_MEMCHECK_COMMAND ${BLAPI_VALGRIND} --tool=memcheck --error-exitcode=1
+      --leak-check=full --errors-for-leak-kinds=definite,indirect --quiet
+      --suppressions=${PROJECT_SOURCE_DIR}/tests/memcheck.supp)
+endif()
+
 if(WIN32)
   # The MinGW-w64 tools (dlltool, objdump, ...) of the build's architecture carry this prefix.
   set(BLAPI_MINGW_TRIPLE ${CMAKE_SYSTEM_PROCESSOR}-w64-mingw32)

@@ -238,7 +238,12 @@ void TextBuffer::FormatV(const char* format, va_list arguments) {
     return;
   }
   // The reservation's result is not needed: the formatting stays inside whatever block there is.
-  Reserve(EstimateFormattedLength(format, arguments) + 1);
+  // But a buffer without a block would then have nothing to format into, and an estimate can be
+  // far too large for the system (a width in what the formatter takes for plain text, say) while
+  // the text is short: it takes a smallest block instead, and the formatter's count decides.
+  if (Reserve(EstimateFormattedLength(format, arguments) + 1) != 0 && capacity == 0) {
+    Reserve(1);
+  }
   for (int attempt = 0; attempt < kMostFormatAttempts && capacity > 0; ++attempt) {
     va_list pass;
     va_copy(pass, arguments);

@@ -73,7 +73,20 @@ TEST(MemoryStandIn, ReallocationMovesTheBlockUnderTheSameHandle) {
   EXPECT_EQ(BlockSize(block.Handle()), 400u);
 }
 
+// AddressSanitizer makes the stale write fatal; a build without it (the one run under valgrind)
+// has nothing to catch it with in the child.
+#if defined(__SANITIZE_ADDRESS__)
+#define BLAPI_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BLAPI_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 TEST(MemoryStandInDeathTest, AnAddressKeptAcrossAReallocationIsStale) {
+#ifndef BLAPI_ADDRESS_SANITIZER
+  GTEST_SKIP() << "needs AddressSanitizer";
+#endif
   EXPECT_DEATH(
       {
         HGLOBAL handle = GlobalAlloc(GHND, 64);

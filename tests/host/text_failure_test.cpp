@@ -198,6 +198,10 @@ const FailureCase kFormatCases[] = {
     {"FormatReservationRefusedOnce", Start::kDefaultAbc, MemoryCall::GlobalReAlloc, 1, false,
      [](TextBuffer& b) { return Discard([&] { Format(b, "%s", kLong400.c_str()); }); }, 0,
      kLong400.c_str(), 464},
+    // The reservation for the estimate is refused on a buffer without a block: a smallest block
+    // is taken instead, and the text formatted whole.
+    {"FormatWithoutBlockEstimateRefused", Start::kNoBlock, MemoryCall::GlobalAlloc, 1, false,
+     [](TextBuffer& b) { return Discard([&] { Format(b, "%s", "text"); }); }, 0, "text", 68},
     // No growth at all: the text is cut at the end of the block, terminated inside it.
     {"FormatCutWhenTheBlockCannotGrow", Start::kDefaultAbc, MemoryCall::GlobalReAlloc, 1, true,
      [](TextBuffer& b) { return Discard([&] { Format(b, "%s", kLong400.c_str()); }); }, 0,
@@ -206,6 +210,16 @@ const FailureCase kFormatCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(TextBufferFormat, StorageFailure, testing::ValuesIn(kFormatCases),
                          CaseName());
+
+// The C library's formatter takes "%q%" for a conversion that prints a percent sign, so what
+// follows is plain text to it; the estimate reads a width of 2147483646 there, which no block
+// can hold. A buffer without a block still gets the short text.
+TEST(TextBufferFailure, FormatWithAnEstimateNoBlockCanHold) {
+  TextBuffer buffer("");
+  Format(buffer, "%q%2147483646d");
+  EXPECT_STREQ(buffer.CStr(), "%2147483646d");
+  EXPECT_EQ(Inspect::Capacity(buffer), 12 + 64);
+}
 
 TEST(TextBufferFailure, ConstructorsStayWithoutABlock) {
   TextBuffer source("abc");
