@@ -158,9 +158,18 @@ bool ReferenceManagerProcess::Start(const EnvironmentVariables& environment,
   startup.dwFlags = STARTF_USESHOWWINDOW;
   startup.wShowWindow = SW_SHOWDEFAULT;
   PROCESS_INFORMATION info = {};
-  BOOL created = CreateProcessA(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                                NORMAL_PRIORITY_CLASS, environment.empty() ? nullptr : &block[0],
-                                nullptr, &startup, &info);
+  // Wine, on a heavily loaded machine, now and then refuses a process creation with
+  // ERROR_INTERNAL_ERROR that succeeds when asked again; this driver is the tests' own means of
+  // starting a manager, not what they test, so it asks a few times more before it gives up.
+  BOOL created = FALSE;
+  for (int attempt = 0; attempt < 3 && !created; ++attempt) {
+    created = CreateProcessA(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                             NORMAL_PRIORITY_CLASS, environment.empty() ? nullptr : &block[0],
+                             nullptr, &startup, &info);
+    if (!created && GetLastError() != ERROR_INTERNAL_ERROR) {
+      break;
+    }
+  }
   if (!created) {
     lastError_ = GetLastError();
     return false;
