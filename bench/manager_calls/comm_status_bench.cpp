@@ -19,6 +19,8 @@
 
 #include <windows.h>
 
+#include "settings/registry_key.h"
+
 #include <cstdio>
 #include <string>
 
@@ -28,53 +30,35 @@ constexpr double kTarget = 1.02;
 const char kSettingsKey[] = "Software\\Calvora\\Tevra Revurez\\Brimlet Manager";
 const char kFlagName[] = "Modem";
 
-// Closes the key at the end of the scope.
-class OwnedKey {
- public:
-  OwnedKey() = default;
-  ~OwnedKey() {
-    if (key_ != nullptr) {
-      RegCloseKey(key_);
-    }
-  }
-  OwnedKey(const OwnedKey&) = delete;
-  OwnedKey& operator=(const OwnedKey&) = delete;
-  HKEY* out() { return &key_; }
-  HKEY get() const { return key_; }
-
- private:
-  HKEY key_ = nullptr;
-};
-
 // The library's read of a number setting, by hand: open with KEY_ALL_ACCESS, query into a
 // 4-byte slot, close. False when it does not find a REG_DWORD.
 bool ReadFlagByHand(DWORD* flag) {
-  OwnedKey key;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_ALL_ACCESS, key.out()) !=
+  RegistryKey key;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_ALL_ACCESS, key.Receive()) !=
       ERROR_SUCCESS) {
     return false;
   }
   DWORD type = REG_NONE;
   DWORD size = sizeof *flag;
   LSTATUS queried =
-      RegQueryValueExA(key.get(), kFlagName, nullptr, &type, reinterpret_cast<BYTE*>(flag), &size);
+      RegQueryValueExA(key.Get(), kFlagName, nullptr, &type, reinterpret_cast<BYTE*>(flag), &size);
   return queried == ERROR_SUCCESS && type == REG_DWORD;
 }
 
 // The library's write of a number setting, by hand: create or open, query the type, set, close.
 bool WriteFlagByHand(DWORD flag) {
-  OwnedKey key;
+  RegistryKey key;
   DWORD disposition = 0;
   if (RegCreateKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                      KEY_ALL_ACCESS, nullptr, key.out(), &disposition) != ERROR_SUCCESS) {
+                      KEY_ALL_ACCESS, nullptr, key.Receive(), &disposition) != ERROR_SUCCESS) {
     return false;
   }
   DWORD type = REG_NONE;
-  if (RegQueryValueExA(key.get(), kFlagName, nullptr, &type, nullptr, nullptr) != ERROR_SUCCESS ||
+  if (RegQueryValueExA(key.Get(), kFlagName, nullptr, &type, nullptr, nullptr) != ERROR_SUCCESS ||
       type != REG_DWORD) {
     return false;
   }
-  return RegSetValueExA(key.get(), kFlagName, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&flag),
+  return RegSetValueExA(key.Get(), kFlagName, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&flag),
                         sizeof flag) == ERROR_SUCCESS;
 }
 
@@ -116,20 +100,13 @@ bool SwitchThroughManagerByHand(StoredFlag* stored) {
   return true;
 }
 
-int Usage() {
-  std::fprintf(stderr, "usage: bench_comm_status %s\n", bench::RunOptionsUsage());
-  return 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   bench::RunOptions options;
   options.pairs = 10000;
-  for (int i = 1; i < argc;) {
-    if (!bench::ParseRunOption(argc, argv, &i, &options)) {
-      return Usage();
-    }
+  if (!bench::ParseRunOptions(argc, argv, "bench_comm_status", &options)) {
+    return 2;
   }
 
   std::string problem;

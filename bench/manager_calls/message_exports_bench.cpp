@@ -80,20 +80,13 @@ bool FindMessageExports(HMODULE dll, std::vector<MessageExport>* exports, std::s
   return true;
 }
 
-int Usage() {
-  std::fprintf(stderr, "usage: bench_message_exports %s\n", bench::RunOptionsUsage());
-  return 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   bench::RunOptions options;
   options.pairs = 10000;
-  for (int i = 1; i < argc;) {
-    if (!bench::ParseRunOption(argc, argv, &i, &options)) {
-      return Usage();
-    }
+  if (!bench::ParseRunOptions(argc, argv, "bench_message_exports", &options)) {
+    return 2;
   }
 
   std::string problem;

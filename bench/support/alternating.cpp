@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -58,6 +59,16 @@ bool ParseRunOption(int argc, char** argv, int* index, RunOptions* options) {
 }
 
 const char* RunOptionsUsage() { return "[--warmup PAIRS] [--pairs PAIRS]"; }
+
+bool ParseRunOptions(int argc, char** argv, const char* program, RunOptions* options) {
+  for (int i = 1; i < argc;) {
+    if (!ParseRunOption(argc, argv, &i, options)) {
+      std::fprintf(stderr, "usage: %s %s\n", program, RunOptionsUsage());
+      return false;
+    }
+  }
+  return true;
+}
 
 bool RunAlternating(const Contender& a, const Contender& b, const RunOptions& options,
                     PairTimes* times, std::string* failed) {

@@ -26,6 +26,10 @@ bool ParseRunOption(int argc, char** argv, int* index, RunOptions* options);
 // The usage text of the run options, for a benchmark's own usage line.
 const char* RunOptionsUsage();
 
+// Reads every argument of the command line as a run option. On anything else it prints the
+// usage of `program` and returns false.
+bool ParseRunOptions(int argc, char** argv, const char* program, RunOptions* options);
+
 // One contender: what it is called in the report, and one call of what is measured, which says
 // whether it worked.
 struct Contender {

@@ -199,20 +199,13 @@ bool ReportParts(std::FILE* out, int samples) {
   return true;
 }
 
-int Usage() {
-  std::fprintf(stderr, "usage: bench_text_buffer %s\n", bench::RunOptionsUsage());
-  return 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   bench::RunOptions options;
   options.pairs = 2000;
-  for (int i = 1; i < argc;) {
-    if (!bench::ParseRunOption(argc, argv, &i, &options)) {
-      return Usage();
-    }
+  if (!bench::ParseRunOptions(argc, argv, "bench_text_buffer", &options)) {
+    return 2;
   }
 
   TextBuffer reusedShort;

@@ -1,29 +1,13 @@
 #include "support/revurez_settings.h"
 
+#include "settings/registry_key.h"
+
 #include <cstring>
 #include <vector>
 
 namespace {
 
 const char kBaseKey[] = "Software\\Calvora\\Tevra Revurez";
-
-// Closes the key at the end of the scope.
-class OwnedKey {
- public:
-  OwnedKey() = default;
-  ~OwnedKey() {
-    if (key_ != nullptr) {
-      RegCloseKey(key_);
-    }
-  }
-  OwnedKey(const OwnedKey&) = delete;
-  OwnedKey& operator=(const OwnedKey&) = delete;
-  HKEY* out() { return &key_; }
-  HKEY get() const { return key_; }
-
- private:
-  HKEY key_ = nullptr;
-};
 
 std::string SectionKey(const std::string& section) {
   return std::string(kBaseKey) + "\\" + section;
@@ -45,12 +29,12 @@ std::vector<std::string> SubKeyNames(HKEY key) {
 // RegDeleteKeyA deletes only a key without sub-keys, so the sub-keys go first.
 void DeleteTree(HKEY parent, const std::string& name) {
   {
-    OwnedKey key;
-    if (RegOpenKeyExA(parent, name.c_str(), 0, KEY_ALL_ACCESS, key.out()) != ERROR_SUCCESS) {
+    RegistryKey key;
+    if (RegOpenKeyExA(parent, name.c_str(), 0, KEY_ALL_ACCESS, key.Receive()) != ERROR_SUCCESS) {
       return;
     }
-    for (const std::string& child : SubKeyNames(key.get())) {
-      DeleteTree(key.get(), child);
+    for (const std::string& child : SubKeyNames(key.Get())) {
+      DeleteTree(key.Get(), child);
     }
   }
   RegDeleteKeyA(parent, name.c_str());
@@ -58,13 +42,13 @@ void DeleteTree(HKEY parent, const std::string& name) {
 
 bool WriteValue(const std::string& section, const std::string& valueName, DWORD type,
                 const void* data, DWORD size) {
-  OwnedKey key;
+  RegistryKey key;
   if (RegCreateKeyExA(HKEY_CURRENT_USER, SectionKey(section).c_str(), 0, nullptr,
-                      REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, key.out(),
+                      REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, key.Receive(),
                       nullptr) != ERROR_SUCCESS) {
     return false;
   }
-  return RegSetValueExA(key.get(), valueName.c_str(), 0, type, static_cast<const BYTE*>(data),
+  return RegSetValueExA(key.Get(), valueName.c_str(), 0, type, static_cast<const BYTE*>(data),
                         size) == ERROR_SUCCESS;
 }
 
@@ -72,8 +56,9 @@ bool WriteValue(const std::string& section, const std::string& valueName, DWORD 
 
 bool DeleteRevurezSettings() {
   DeleteTree(HKEY_CURRENT_USER, kBaseKey);
-  OwnedKey key;
-  return RegOpenKeyExA(HKEY_CURRENT_USER, kBaseKey, 0, KEY_READ, key.out()) == ERROR_FILE_NOT_FOUND;
+  RegistryKey key;
+  return RegOpenKeyExA(HKEY_CURRENT_USER, kBaseKey, 0, KEY_READ, key.Receive()) ==
+         ERROR_FILE_NOT_FOUND;
 }
 
 bool StoredValue::IsDword(DWORD* value) const {
@@ -86,18 +71,18 @@ bool StoredValue::IsDword(DWORD* value) const {
 
 StoredValue ReadRevurezValue(const std::string& section, const std::string& valueName) {
   StoredValue stored;
-  OwnedKey key;
+  RegistryKey key;
   if (RegOpenKeyExA(HKEY_CURRENT_USER, SectionKey(section).c_str(), 0, KEY_QUERY_VALUE,
-                    key.out()) != ERROR_SUCCESS) {
+                    key.Receive()) != ERROR_SUCCESS) {
     return stored;
   }
   DWORD size = 0;
-  if (RegQueryValueExA(key.get(), valueName.c_str(), nullptr, &stored.type, nullptr, &size) !=
+  if (RegQueryValueExA(key.Get(), valueName.c_str(), nullptr, &stored.type, nullptr, &size) !=
       ERROR_SUCCESS) {
     return stored;
   }
   std::vector<char> data(size + 1);
-  if (RegQueryValueExA(key.get(), valueName.c_str(), nullptr, &stored.type,
+  if (RegQueryValueExA(key.Get(), valueName.c_str(), nullptr, &stored.type,
                        reinterpret_cast<BYTE*>(data.data()), &size) != ERROR_SUCCESS) {
     return stored;
   }
