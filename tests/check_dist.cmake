@@ -26,19 +26,9 @@ if(NOT EXISTS ${archive})
   message(FATAL_ERROR "no ${archive}")
 endif()
 
-set(tree_files
-  bin/BLAPI.dll
-  bin/blctl.exe
-  include/blapi.h
-  lib/BLAPI.lib
-  lib/blapi.def
-  lib/cmake/blapi/blapiConfig.cmake
-  lib/cmake/blapi/blapiConfigVersion.cmake
-  lib/cmake/blapi/blapiTargets-release.cmake
-  lib/cmake/blapi/blapiTargets.cmake
-  lib/libblapi.dll.a
-  lib/pkgconfig/blapi.pc
-)
+# Each architecture's installed tree, with its blctl.
+include(${CMAKE_CURRENT_LIST_DIR}/installed_files.cmake)
+set(tree_files ${blapi_installed_files} bin/blctl.exe)
 set(expected ${name}/README.txt ${name}/testing/README.txt
   ${name}/testing/x86/reference-manager.exe ${name}/testing/x64/reference-manager.exe)
 foreach(arch x86 x64)

@@ -17,18 +17,8 @@ endif()
 
 file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE ${staging} ${staging}/*)
 list(SORT installed)
-set(expected
-  bin/BLAPI.dll
-  include/blapi.h
-  lib/BLAPI.lib
-  lib/blapi.def
-  lib/cmake/blapi/blapiConfig.cmake
-  lib/cmake/blapi/blapiConfigVersion.cmake
-  lib/cmake/blapi/blapiTargets-release.cmake
-  lib/cmake/blapi/blapiTargets.cmake
-  lib/libblapi.dll.a
-  lib/pkgconfig/blapi.pc
-)
+include(${CMAKE_CURRENT_LIST_DIR}/../installed_files.cmake)
+set(expected ${blapi_installed_files})
 if(NOT installed STREQUAL expected)
   string(REPLACE ";" "\n  " installed_text "${installed}")
   string(REPLACE ";" "\n  " expected_text "${expected}")
