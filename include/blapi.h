@@ -13,12 +13,7 @@
 #ifndef BLAPI_H
 #define BLAPI_H
 
-#ifdef _WIN32
 #include <windows.h>
-#else
-/* Native test builds: the project's own stand-in declares the same Win32 types. */
-#include "win32_api.h"
-#endif
 
 #ifdef __cplusplus
 extern "C" {

@@ -1,7 +1,7 @@
 // The registry behaviour the settings store relies on, called directly: the same expectations
 // hold for the host's stand-in and for the real registry under Wine, which keeps the stand-in
 // honest.
-#include "win32_api.h"
+#include <windows.h>
 
 #include "support/settings_fixture.h"
 

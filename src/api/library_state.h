@@ -1,7 +1,7 @@
 // Process-wide state of the library, written only while the loader attaches or detaches it.
 #pragma once
 
-#include "win32_api.h"
+#include <windows.h>
 
 #include <stddef.h>
 

@@ -3,7 +3,7 @@
 // that makes a running manager switch that listener over.
 #pragma once
 
-#include "win32_api.h"
+#include <windows.h>
 
 struct ListenerSetting {
   const char* valueName;

@@ -8,7 +8,7 @@
 // every 100 ms on the caller's thread and neither pump nor dispatch the caller's messages.
 #pragma once
 
-#include "win32_api.h"
+#include <windows.h>
 
 class TextBuffer;
 

@@ -1,7 +1,7 @@
 // The decimal value of a number setting stored as text.
 #pragma once
 
-#include "win32_api.h"
+#include <windows.h>
 
 // The value of the decimal text in the first `length` bytes at `text`, as the standard library's
 // atol reads it under the "C" locale: leading white space (bytes 0x09 to 0x0D and 0x20), one

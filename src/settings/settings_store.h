@@ -8,7 +8,7 @@
 // library; its callers translate them into their own.
 #pragma once
 
-#include "win32_api.h"
+#include <windows.h>
 
 enum SettingResult : int {
   SETTING_OK = 0,

@@ -12,7 +12,7 @@
 // characters of the ANSI code page.
 #pragma once
 
-#include "win32_api.h"
+#include <windows.h>
 
 #include <stdarg.h>
 

@@ -4,7 +4,7 @@
 // reported on stderr and ends the program.
 #pragma once
 
-#include "win32_api.h"
+#include <windows.h>
 
 #include <optional>
 #include <string>

@@ -6,7 +6,7 @@
 // Wine). On the host both are the stand-in's, set up by these calls.
 #pragma once
 
-#include "win32_api.h"
+#include <windows.h>
 
 #include <string>
 

@@ -2,7 +2,7 @@
 // Native builds only; nothing in the library includes this.
 #pragma once
 
-#include "win32_api.h"
+#include <windows.h>
 
 namespace platform_test {
 

@@ -6,7 +6,7 @@
 // time later on the virtual clock, as a started manager's would.
 #pragma once
 
-#include "win32_api.h"
+#include <windows.h>
 #include "windows_control.h"
 
 #include <string>

@@ -7,7 +7,7 @@
 // case). Nothing done through this control is counted, logged or subject to injected failures.
 #pragma once
 
-#include "win32_api.h"
+#include <windows.h>
 
 #include <optional>
 #include <string>

@@ -3,7 +3,7 @@
 // in the library includes this.
 #pragma once
 
-#include "win32_api.h"
+#include <windows.h>
 
 #include <string>
 #include <vector>

@@ -8,7 +8,7 @@
 // to vanish during a sleep is gone when the sleep returns, and was there until it began.
 #pragma once
 
-#include "win32_api.h"
+#include <windows.h>
 
 #include <functional>
 

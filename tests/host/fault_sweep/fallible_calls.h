@@ -4,7 +4,7 @@
 // through the test control of its own area; this puts them behind one interface for the sweep.
 #pragma once
 
-#include "win32_api.h"
+#include <windows.h>
 
 #include <array>
 #include <string>
