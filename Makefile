@@ -9,6 +9,9 @@
 #   make fuzz    run each fuzzer for FUZZ_SECONDS (default 60) and add what it finds to its corpus
 #                (tests/fuzz/README.md)
 JOBS := $(shell nproc 2>/dev/null || echo 2)
+# No "Entering directory" / "Leaving directory" lines from the builds' own makes: the flag reaches
+# them through the environment, past cmake --build.
+MAKEFLAGS += --no-print-directory
 FUZZ_SECONDS ?= 60
 
 .PHONY: demo test dist bench deps host windows windows64 format fuzz fuzz-build host-plain
@@ -52,8 +55,12 @@ dist: windows windows64
 fuzz: fuzz-build
 	sh tests/fuzz/explore.sh build/fuzz/bin $(FUZZ_SECONDS)
 
-# The main job: the reference manager driven by blctl under Wine, step by step (tools/demo).
-demo: windows
+# The main job: the reference manager driven by blctl under Wine, step by step (tools/demo). Builds
+# only the programs the demo runs.
+DEMO_TARGETS := BLAPI blctl reference-manager
+demo: deps
+	cmake --preset windows
+	cmake --build --preset windows -j $(JOBS) --target $(DEMO_TARGETS)
 	sh tools/demo/demo.sh build/windows
 
 # The benchmarks run one after the other, in a Wine prefix of their own
