@@ -66,12 +66,22 @@ demo: deps
 # The benchmarks run one after the other, in a Wine prefix of their own
 # (build/windows/bench-wineprefix), which the first run creates; then, where valgrind is
 # installed, the text buffer's instruction counts from the host build without sanitizers
-# (build/host-plain).
+# (build/host-plain); then one closing table of the headline figures. The builds' own output goes
+# to build/bench-build.log, shown only when a step fails.
+BENCH_LOG := build/bench-build.log
+BENCH_SUMMARY := $(CURDIR)/build/bench-summary.tsv
+bench_quietly = $(1) >>$(BENCH_LOG) 2>&1 || { cat $(BENCH_LOG); exit 1; }
 bench: deps
-	cmake --preset windows
-	cmake --build --preset windows -j $(JOBS) --target run_benchmarks
-	cmake --preset host-plain
-	cmake --build --preset host-plain -j $(JOBS) --target run_instruction_counts
+	@mkdir -p build && : >$(BENCH_LOG)
+	@$(call bench_quietly,cmake --preset windows)
+	@$(call bench_quietly,cmake --build --preset windows -j $(JOBS) --target bench_programs)
+	@sh build/windows/bench/run_benchmarks.sh $(BENCH_SUMMARY)
+	@$(call bench_quietly,cmake --preset host-plain)
+	@$(call bench_quietly,cmake --build --preset host-plain -j $(JOBS) --target bench_text_counts)
+	@echo
+	@BLAPI_BENCH_SUMMARY=$(BENCH_SUMMARY) sh bench/text_buffer/count_instructions.sh \
+	  build/host-plain/bin/bench_text_counts
+	@sh bench/closing_table.sh $(BENCH_SUMMARY)
 
 format:
 	find include src tools tests bench \( -name '*.h' -o -name '*.cpp' -o -name '*.c' \) -print0 \
