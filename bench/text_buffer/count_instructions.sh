@@ -44,7 +44,7 @@ for series in append-run:2 assign:1; do
         what = series == "assign" ? "assigning a text" : "appending byte by byte"
         d = e - expected; if (d < 0) d = -d
         verdict = d <= 0.25 ? "met" : "not met"
-        printf("library'"'"'s internal text handling: %s, instructions against size " \
+        printf("  %s, instructions against size " \
           "(8 to 64 KiB, host build)\tsize^%.2f\tsize^%d, within 0.25\t%s\t\n", what, e, expected, verdict) \
           >>summary
       }
