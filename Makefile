@@ -9,6 +9,9 @@
 #   make fuzz    run each fuzzer for FUZZ_SECONDS (default 60) and add what it finds to its corpus
 #                (tests/fuzz/README.md)
 JOBS := $(shell nproc 2>/dev/null || echo 2)
+# No "Entering directory" / "Leaving directory" lines from the builds' own makes: the flag reaches
+# them through the environment, past cmake --build.
+MAKEFLAGS += --no-print-directory
 FUZZ_SECONDS ?= 60
 
 .PHONY: demo test dist bench deps host windows windows64 format fuzz fuzz-build host-plain
@@ -52,19 +55,33 @@ dist: windows windows64
 fuzz: fuzz-build
 	sh tests/fuzz/explore.sh build/fuzz/bin $(FUZZ_SECONDS)
 
-# The main job: the reference manager driven by blctl under Wine, step by step (tools/demo).
-demo: windows
+# The main job: the reference manager driven by blctl under Wine, step by step (tools/demo). Builds
+# only the programs the demo runs.
+DEMO_TARGETS := BLAPI blctl reference-manager
+demo: deps
+	cmake --preset windows
+	cmake --build --preset windows -j $(JOBS) --target $(DEMO_TARGETS)
 	sh tools/demo/demo.sh build/windows
 
 # The benchmarks run one after the other, in a Wine prefix of their own
 # (build/windows/bench-wineprefix), which the first run creates; then, where valgrind is
 # installed, the text buffer's instruction counts from the host build without sanitizers
-# (build/host-plain).
+# (build/host-plain); then one closing table of the headline figures. The builds' own output goes
+# to build/bench-build.log, shown only when a step fails.
+BENCH_LOG := build/bench-build.log
+BENCH_SUMMARY := $(CURDIR)/build/bench-summary.tsv
+bench_quietly = $(1) >>$(BENCH_LOG) 2>&1 || { cat $(BENCH_LOG); exit 1; }
 bench: deps
-	cmake --preset windows
-	cmake --build --preset windows -j $(JOBS) --target run_benchmarks
-	cmake --preset host-plain
-	cmake --build --preset host-plain -j $(JOBS) --target run_instruction_counts
+	@mkdir -p build && : >$(BENCH_LOG)
+	@$(call bench_quietly,cmake --preset windows)
+	@$(call bench_quietly,cmake --build --preset windows -j $(JOBS) --target bench_programs)
+	@sh build/windows/bench/run_benchmarks.sh $(BENCH_SUMMARY)
+	@$(call bench_quietly,cmake --preset host-plain)
+	@$(call bench_quietly,cmake --build --preset host-plain -j $(JOBS) --target bench_text_counts)
+	@echo
+	@BLAPI_BENCH_SUMMARY=$(BENCH_SUMMARY) sh bench/text_buffer/count_instructions.sh \
+	  build/host-plain/bin/bench_text_counts
+	@sh bench/closing_table.sh $(BENCH_SUMMARY)
 
 format:
 	find include src tools tests bench \( -name '*.h' -o -name '*.cpp' -o -name '*.c' \) -print0 \

@@ -3,6 +3,8 @@
 #   README.txt            what is where and how to use it (cmake/dist/README.txt.in)
 #   x86/, x64/            each tree as `cmake --install` lays it out, with blctl.exe in bin/
 #   testing/x86/, x64/    the reference manager, apart from the library, with testing/README.txt
+#                         (docs/testing-clients.md as it is) and the page's example in
+#                         testing/example/ (docs/examples/client-test)
 # <version> is the product version, which the installed package version file carries from
 # project(VERSION); both trees must have the same. `make dist` runs this:
 #
@@ -59,7 +61,11 @@ file(MAKE_DIRECTORY ${stage})
 file(RENAME ${OUTPUT_DIR}/${name}.stage ${stage}/${name})
 set(VERSION ${version})
 configure_file(${SOURCE_DIR}/cmake/dist/README.txt.in ${stage}/${name}/README.txt @ONLY)
-file(COPY_FILE ${SOURCE_DIR}/cmake/dist/testing-README.txt ${stage}/${name}/testing/README.txt)
+# The testing page is written in plain Markdown, which reads as text: one text, in the tree and in
+# the zip.
+file(COPY_FILE ${SOURCE_DIR}/docs/testing-clients.md ${stage}/${name}/testing/README.txt)
+file(GLOB example_files ${SOURCE_DIR}/docs/examples/client-test/*)
+file(COPY ${example_files} DESTINATION ${stage}/${name}/testing/example)
 
 set(archive ${OUTPUT_DIR}/${name}.zip)
 file(REMOVE ${archive})

@@ -1,7 +1,7 @@
 # Packs the distribution archive as `make dist` does (cmake/make-dist.cmake) into OUTPUT_DIR,
 # then checks it as a user receives it: its listing is exactly the one below, and unpacked, each
-# BLAPI.dll is of its folder's architecture and the very file its build made, and README.txt
-# names the version.
+# BLAPI.dll is of its folder's architecture and the very file its build made, README.txt
+# names the version, and testing/ holds the testing page and its example as the tree has them.
 #
 #   cmake -DSOURCE_DIR=. -DBUILD_32=build/windows -DBUILD_64=build/windows64
 #         -DOUTPUT_DIR=build/windows64/dist-test -DVERSION=1.1
@@ -31,6 +31,11 @@ include(${CMAKE_CURRENT_LIST_DIR}/installed_files.cmake)
 set(tree_files ${blapi_installed_files} bin/blctl.exe)
 set(expected ${name}/README.txt ${name}/testing/README.txt
   ${name}/testing/x86/reference-manager.exe ${name}/testing/x64/reference-manager.exe)
+file(GLOB example_files RELATIVE ${SOURCE_DIR}/docs/examples/client-test
+     ${SOURCE_DIR}/docs/examples/client-test/*)
+foreach(file IN LISTS example_files)
+  list(APPEND expected ${name}/testing/example/${file})
+endforeach()
 foreach(arch x86 x64)
   foreach(file IN LISTS tree_files)
     list(APPEND expected ${name}/${arch}/${file})
@@ -90,4 +95,16 @@ file(READ ${root}/README.txt readme)
 if(NOT readme MATCHES "^BLAPI ${VERSION}:")
   message(FATAL_ERROR "README.txt does not begin with the version ${VERSION}")
 endif()
+set(copies testing/README.txt docs/testing-clients.md)
+foreach(file IN LISTS example_files)
+  list(APPEND copies testing/example/${file} docs/examples/client-test/${file})
+endforeach()
+while(copies)
+  list(POP_FRONT copies packed source)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${root}/${packed} ${SOURCE_DIR}/${source}
+                  RESULT_VARIABLE differs)
+  if(NOT differs EQUAL 0)
+    message(FATAL_ERROR "${packed} is not ${source}")
+  endif()
+endwhile()
 message(STATUS "${archive}: ${name}/ as expected")

@@ -8,6 +8,7 @@
 // before the first pair and stay loaded, as they are in the programs that use the library, so
 // that each pair measures the two DLLs themselves.
 #include "support/alternating.h"
+#include "support/headline.h"
 #include "support/module_facts.h"
 
 #include <windows.h>
@@ -74,6 +75,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   bench::ReportAlternating(stdout, a, b, options, times);
+  bench::AddHeadline({"loading and unloading BLAPI.dll, against a DLL that does nothing",
+                      bench::Times(bench::Percentile(bench::PairRatios(times), 50)), "none", "",
+                      ""});
 
   HMODULE module = LoadLibraryA(library.c_str());
   if (module == nullptr) {

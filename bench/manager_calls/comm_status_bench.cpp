@@ -14,6 +14,7 @@
 // both do the full work every time.
 #include "support/alternating.h"
 #include "support/blapi_dll.h"
+#include "support/headline.h"
 #include "support/manager_session.h"
 #include "support/revurez_settings.h"
 
@@ -100,6 +101,11 @@ bool SwitchThroughManagerByHand(StoredFlag* stored) {
   return true;
 }
 
+void AddRatioHeadline(const char* figure, double ratio) {
+  bench::AddHeadline({figure, bench::Times(ratio), "at most " + bench::Times(kTarget),
+                      bench::Verdict(ratio <= kTarget), ""});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -137,8 +143,9 @@ int main(int argc, char** argv) {
                                 return ReadFlagByHand(&flag) && flag == 1;
                               }};
   bench::Contender readAgain{"the same again", readByHand.call};
+  double floor = 0;
   if (!bench::CompareAlternating(stdout, "The read by hand, against itself", readByHand, readAgain,
-                                 options, kTarget)) {
+                                 options, kTarget, &floor)) {
     return 1;
   }
 
@@ -147,17 +154,22 @@ int main(int argc, char** argv) {
                          DWORD flag = 0;
                          return getCommStatus(CONN_MODEM, &flag) == BL_OK && flag == 1;
                        }};
-  if (!bench::CompareAlternating(stdout, "BlGetCommStatus", get, readByHand, options, kTarget)) {
+  double ratio = 0;
+  if (!bench::CompareAlternating(stdout, "BlGetCommStatus", get, readByHand, options, kTarget,
+                                 &ratio)) {
     return 1;
   }
+  AddRatioHeadline("reading a listener's flag costs as much as the registry read it makes", ratio);
 
   std::printf("\n");
   bench::Contender setAsIs{"BlSetCommStatus",
                            [setCommStatus] { return setCommStatus(CONN_MODEM, 1) == BL_OK; }};
   if (!bench::CompareAlternating(stdout, "BlSetCommStatus, flag already as wanted", setAsIs,
-                                 readByHand, options, kTarget)) {
+                                 readByHand, options, kTarget, &ratio)) {
     return 1;
   }
+  AddRatioHeadline("switching a listener already as wanted costs as much as the one read it makes",
+                   ratio);
 
   std::printf("\n");
   bench::Contender setWritten{"BlSetCommStatus", [setCommStatus, &stored] {
@@ -171,9 +183,11 @@ int main(int argc, char** argv) {
   bench::Contender writeByHand{"read + find + create, query, set, close + read",
                                [&stored] { return SwitchWithoutManagerByHand(&stored); }};
   if (!bench::CompareAlternating(stdout, "BlSetCommStatus, no manager running", setWritten,
-                                 writeByHand, options, kTarget)) {
+                                 writeByHand, options, kTarget, &ratio)) {
     return 1;
   }
+  AddRatioHeadline(
+      "switching a listener with no manager costs as much as its reads, look-up and write", ratio);
 
   ReferenceManagerProcess manager;
   if (bench::StartQuietManager(&manager) == nullptr) {
@@ -183,8 +197,13 @@ int main(int argc, char** argv) {
   bench::Contender toggleByHand{"read + find + WM_COMMAND + read",
                                 [&stored] { return SwitchThroughManagerByHand(&stored); }};
   if (!bench::CompareAlternating(stdout, "BlSetCommStatus, reference manager running", setWritten,
-                                 toggleByHand, options, kTarget)) {
+                                 toggleByHand, options, kTarget, &ratio)) {
     return 1;
   }
+  AddRatioHeadline(
+      "switching a listener through the manager costs as much as its reads, look-up and toggle",
+      ratio);
+  bench::AddHeadline({"  the same read by hand against itself (what the method resolves)",
+                      bench::Times(floor), "", "", ""});
   return 0;
 }

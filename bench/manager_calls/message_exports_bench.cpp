@@ -9,10 +9,12 @@
 // First the hand-made call against itself: how close to 1.00 the method itself comes.
 #include "support/alternating.h"
 #include "support/blapi_dll.h"
+#include "support/headline.h"
 #include "support/manager_session.h"
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -107,10 +109,13 @@ int main(int argc, char** argv) {
       "reference manager quiet, no log\n\n");
   bench::Contender byHand{"FindWindowA + SendMessageA", [] { return SendByHand(CMD_STATUS, 0); }};
   bench::Contender byHandAgain{"the same again", [] { return SendByHand(CMD_STATUS, 0); }};
+  double floor = 0;
   if (!bench::CompareAlternating(stdout, "CMD_STATUS by hand, against itself", byHand, byHandAgain,
-                                 options, kTarget)) {
+                                 options, kTarget, &floor)) {
     return 1;
   }
+  double lowest = 0;
+  double highest = 0;
   for (const MessageExport& exported : exports) {
     std::printf("\n");
     WPARAM command = exported.command;
@@ -118,9 +123,17 @@ int main(int argc, char** argv) {
     bench::Contender a{exported.name, exported.call};
     bench::Contender b{"FindWindowA + SendMessageA",
                        [command, value] { return SendByHand(command, value); }};
-    if (!bench::CompareAlternating(stdout, exported.name, a, b, options, kTarget)) {
+    double ratio = 0;
+    if (!bench::CompareAlternating(stdout, exported.name, a, b, options, kTarget, &ratio)) {
       return 1;
     }
+    lowest = &exported == &exports.front() ? ratio : std::min(lowest, ratio);
+    highest = std::max(highest, ratio);
   }
+  bench::AddHeadline({"a message export costs as much as the look-up and send it makes (each of 8)",
+                      bench::Times(lowest) + " to " + bench::Times(highest),
+                      "at most " + bench::Times(kTarget), bench::Verdict(highest <= kTarget), ""});
+  bench::AddHeadline({"  the same send by hand against itself (what the method resolves)",
+                      bench::Times(floor), "", "", ""});
   return 0;
 }

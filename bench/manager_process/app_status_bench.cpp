@@ -12,11 +12,13 @@
 // by the library from "BrimletPath" in section "Core", quiet and with its log on.
 #include "support/alternating.h"
 #include "support/blapi_dll.h"
+#include "support/headline.h"
 #include "support/manager_session.h"
 #include "support/revurez_settings.h"
 
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -148,6 +150,29 @@ void ReportOne(std::FILE* out, const char* name, const CallTimes& times, double 
                ms(times.lag, 50), ms(times.lag, 10), ms(times.lag, 90));
 }
 
+// The lag's band in a caller's words: from no wait at all to one poll of the window, 100 ms, and
+// the look-up after it; a little below 0 is the stamp coming just after FindWindowA saw the window.
+constexpr double kBandLowMs = -1.0;
+constexpr double kBandHighMs = 101.0;
+
+void AddLagHeadline(const char* figure, const CallTimes& times, double msPerTick) {
+  double lowest = 0;
+  double highest = 0;
+  for (std::size_t i = 0; i < times.lag.size(); ++i) {
+    double ms = times.lag[i] * msPerTick;
+    lowest = i == 0 ? ms : std::min(lowest, ms);
+    highest = i == 0 ? ms : std::max(highest, ms);
+  }
+  char value[96];
+  std::snprintf(value, sizeof value, "%.1f ms (p10 %.1f, p90 %.1f)",
+                bench::Percentile(times.lag, 50) * msPerTick,
+                bench::Percentile(times.lag, 10) * msPerTick,
+                bench::Percentile(times.lag, 90) * msPerTick);
+  bench::AddHeadline({figure, value, "0 to 100 ms, every call",
+                      bench::Verdict(lowest >= kBandLowMs && highest <= kBandHighMs),
+                      "the library looks for the window every 100 ms, by design"});
+}
+
 void AppStatusBench::Report(std::FILE* out, int cycles) const {
   double msPerTick = secondsPerTick_ * 1000.0;
   std::fprintf(out, "%d cycles of APP_START, APP_RESTART, APP_STOP\n", cycles);
@@ -158,6 +183,9 @@ void AppStatusBench::Report(std::FILE* out, int cycles) const {
   std::fprintf(out,
                "  lag of APP_START and APP_RESTART from window-created, of APP_STOP from "
                "window-destroyed\n");
+  AddLagHeadline("starting the manager waits beyond its window appearing", start_, msPerTick);
+  AddLagHeadline("restarting it waits beyond the new window appearing", restart_, msPerTick);
+  AddLagHeadline("stopping it waits beyond its window going", stop_, msPerTick);
 }
 
 int Usage() {

@@ -151,7 +151,8 @@ void ReportAlternating(std::FILE* out, const Contender& a, const Contender& b,
 }
 
 bool CompareAlternating(std::FILE* out, const std::string& title, const Contender& a,
-                        const Contender& b, const RunOptions& options, double targetAtMost) {
+                        const Contender& b, const RunOptions& options, double targetAtMost,
+                        double* ratioMedian) {
   std::fprintf(out, "%s: A %s against B %s\n", title.c_str(), a.name.c_str(), b.name.c_str());
   PairTimes times;
   std::string failed;
@@ -164,6 +165,9 @@ bool CompareAlternating(std::FILE* out, const std::string& title, const Contende
     ReportAlternating(out, a, b, options, times, targetAtMost);
   } else {
     ReportAlternating(out, a, b, options, times);
+  }
+  if (ratioMedian != nullptr) {
+    *ratioMedian = Percentile(PairRatios(times), 50);
   }
   std::fflush(out);
   return true;

@@ -66,10 +66,11 @@ void ReportAlternating(std::FILE* out, const Contender& a, const Contender& b,
                        const RunOptions& options, const PairTimes& times, double targetAtMost);
 
 // Measures and reports one comparison under a title line: RunAlternating, then ReportAlternating,
-// with the target when `targetAtMost` is above 0. False, with the failing contender named on
-// stderr, when it could not measure.
+// with the target when `targetAtMost` is above 0; the ratio's median goes to `ratioMedian` when
+// given. False, with the failing contender named on stderr, when it could not measure.
 bool CompareAlternating(std::FILE* out, const std::string& title, const Contender& a,
-                        const Contender& b, const RunOptions& options, double targetAtMost = 0);
+                        const Contender& b, const RunOptions& options, double targetAtMost = 0,
+                        double* ratioMedian = nullptr);
 
 // A contender whose one timed call is `times` calls of `call` in a row: for operations of a few
 // microseconds, which the counter's resolution (100 ns under Wine) cannot time one by one.

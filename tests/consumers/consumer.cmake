@@ -2,7 +2,8 @@
 # the tree's BLAPI.dll beside it, and runs it under Wine; fails unless it exits 0.
 #   KIND=cmake      cmake-project/: find_package(blapi CONFIG), blapi::blapi, with TOOLCHAIN
 #   KIND=pkgconfig  client.c, one C_COMPILER call with the flags PKG_CONFIG gives for blapi.pc
-#   KIND=msvc       msvc_client.c for the MSVC target, by CLANG (--target=MSVC_TARGET) and
+#   KIND=msvc       msvc_client.c for the MSVC target with blapi.h (INCLUDE_DIR) on the minimal
+#                   msvc-sdk/windows.h, by CLANG (--target=MSVC_TARGET) and
 #                   LLD_LINK against the tree's BLAPI.lib and a kernel32 import library that
 #                   LLVM_DLLTOOL makes from a two-line .def (-m LLVM_MACHINE, KILL_AT)
 # Always: SOURCE_DIR (tests/consumers), WORK_DIR, TREE, and WINE_RUN, WINE_PREFIX, WINE_ARCH to run
@@ -62,7 +63,9 @@ elseif(KIND STREQUAL "msvc")
   file(WRITE ${WORK_DIR}/kernel32.def "LIBRARY kernel32.dll\nEXPORTS ${exit_process}\n")
   run(${LLVM_DLLTOOL} -m ${LLVM_MACHINE} ${KILL_AT} -d ${WORK_DIR}/kernel32.def
       -l ${WORK_DIR}/kernel32.lib)
-  run(${CLANG} --target=${MSVC_TARGET} -ffreestanding -fno-builtin -O2 -Wall -Wextra -Werror
+  # -nostdinc: the minimal windows.h and the tree's blapi.h are the only headers.
+  run(${CLANG} --target=${MSVC_TARGET} -ffreestanding -fno-builtin -nostdinc -O2 -Wall -Wextra
+      -Werror -I${SOURCE_DIR}/msvc-sdk -I${TREE}/include
       -c ${SOURCE_DIR}/msvc_client.c -o ${WORK_DIR}/msvc_client.obj)
   run(${LLD_LINK} /nodefaultlib /entry:ClientEntry /subsystem:console
       /out:${WORK_DIR}/msvc_client.exe ${WORK_DIR}/msvc_client.obj ${TREE}/lib/BLAPI.lib

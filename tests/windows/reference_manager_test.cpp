@@ -3,17 +3,22 @@
 // it received. Every test starts from no settings and no manager, and leaves none.
 #include "blapi.h"
 
+#include "manager/manager_settings.h"
+#include "settings/settings_store.h"
 #include "support/manager_process_environment.h"
 #include "support/reference_manager_process.h"
 #include "support/revurez_settings.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
 #include <iterator>
+#include <memory>
+#include <set>
 #include <thread>
 
 namespace {
@@ -26,7 +31,8 @@ const milliseconds kExitTimeout(10000);
 // How long a test watches for something that must not happen.
 const milliseconds kQuietPeriod(300);
 
-const char kSection[] = "Brimlet Manager";
+const char* const kSection = manager_settings::kListenerSection;
+const char kSeveral[] = "BLAPI_REFMGR_MULTIPLE_INSTANCES";
 const char kNoteClass[] = "BrimletManagerNote";
 
 DWORD Send(WPARAM command, LPARAM argument = 0) {
@@ -235,7 +241,65 @@ TEST_F(ReferenceManager, ToggleSwitchesTheFlagAsStoredAtThatMoment) {
 
   ASSERT_TRUE(WriteRevurezString(kSection, "Modem", "1"));
   SendCommand(IDM_TOGGLE_MODEM);
-  EXPECT_EQ(StoredFlag("Modem"), 1u) << "a text reads as the default 0, switched to 1";
+  EXPECT_EQ(StoredFlag("Modem"), 0u) << "the text \"1\" is on, as the library reads it";
+}
+
+// Stores the bytes as given, with the type given, under the listeners' key.
+void WriteRawFlag(const char* valueName, DWORD type, const std::string& bytes) {
+  std::string path = std::string(manager_settings::kBaseKey) + "\\" + kSection;
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                            KEY_SET_VALUE, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  LONG stored = RegSetValueExA(key, valueName, 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
+                               static_cast<DWORD>(bytes.size()));
+  RegCloseKey(key);
+  ASSERT_EQ(stored, ERROR_SUCCESS);
+}
+
+// The manager and the library read a stored flag alike, so that a switch the library asks for is
+// the one the manager makes: the manager's "was" is the library's reading of the same value, and
+// the flag it stores is that one switched over.
+TEST_F(ReferenceManager, ReadsAStoredFlagAsTheLibraryDoes) {
+  using std::string;
+  struct Case {
+    const char* what;
+    DWORD type;
+    string bytes;
+    DWORD expected;  // as the manager and the library read it, for "Modem" (default 0)
+  };
+  const Case cases[] = {
+      {"text 0", REG_SZ, string("0", 2), 0},
+      {"text 1", REG_SZ, string("1", 2), 1},
+      {"text 7 after blanks", REG_SZ, string(" \t7", 4), 7},
+      {"text -1", REG_SZ, string("-1", 3), 0xFFFFFFFF},
+      {"text 12 and more", REG_SZ, string("12ab", 5), 12},
+      {"text without digits", REG_SZ, string("on", 3), 0},
+      {"text of 15 characters", REG_SZ, string("000000000000001", 16), 1},
+      {"text of 16 characters", REG_SZ, string("0000000000000001", 17), 0},
+      {"text without terminator", REG_SZ, string("3"), 3},
+      {"2-byte number", REG_DWORD, string("\x05\x01", 2), 0x105},
+      {"6-byte number", REG_DWORD, string("\x01\0\0\0\0\0", 6), 0},
+      {"binary", REG_BINARY, string("\x01\0\0\0", 4), 0},
+      {"expandable text", REG_EXPAND_SZ, string("1", 2), 0},
+  };
+  ASSERT_NE(Start(), nullptr);
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.what);
+    WriteRawFlag("Modem", row.type, row.bytes);
+    // As the library reads a listener's flag: a read that fails leaves the default, 0 for Modem.
+    DWORD library = 0;
+    ReadSettingNumber(kSection, "Modem", &library, 0);
+    EXPECT_EQ(library, row.expected) << "the library's reading";
+    size_t before = Log("toggle").size();
+    SendCommand(IDM_TOGGLE_MODEM);
+    std::vector<ManagerLogLine> toggles = Log("toggle");
+    ASSERT_EQ(toggles.size(), before + 1);
+    char was[16];
+    snprintf(was, sizeof was, "0x%08lX", static_cast<unsigned long>(library));
+    EXPECT_EQ(toggles.back().Field("was"), was);
+    EXPECT_EQ(StoredFlag("Modem"), library != 0 ? 0u : 1u);
+  }
 }
 
 TEST_F(ReferenceManager, ChosenListenersAreSwitchedButNotStored) {
@@ -480,10 +544,10 @@ TEST_F(ReferenceManager, StartedManagerBelongsToTheTestProgramsJob) {
 TEST_F(ReferenceManager, CleanupEndsEveryManagerProcess) {
   ReferenceManagerProcess second;
   ReferenceManagerProcess windowless;
-  ASSERT_NE(Start(), nullptr);
-  ASSERT_TRUE(second.Start({{"BLAPI_REFMGR_QUIT", "refuse"}}));
+  ASSERT_NE(Start({{kSeveral, "1"}}), nullptr);
+  ASSERT_TRUE(second.Start({{kSeveral, "1"}, {"BLAPI_REFMGR_QUIT", "refuse"}}));
   ASSERT_NE(second.WaitForWindow(kWindowTimeout), nullptr);
-  ASSERT_TRUE(windowless.Start({{"BLAPI_REFMGR_WINDOW_DELAY", "never"}}));
+  ASSERT_TRUE(windowless.Start({{kSeveral, "1"}, {"BLAPI_REFMGR_WINDOW_DELAY", "never"}}));
   EXPECT_EQ(ManagerWindowProcesses().size(), 2u);
 
   EXPECT_EQ(EndManagerProcesses(), 3);
@@ -492,6 +556,152 @@ TEST_F(ReferenceManager, CleanupEndsEveryManagerProcess) {
   EXPECT_TRUE(windowless.WaitForExit(milliseconds(0)));
   EXPECT_TRUE(ManagerWindowProcesses().empty());
   EXPECT_EQ(FindWindowA(MANAGER_WINDOW_CLASS, nullptr), nullptr);
+}
+
+// Starts `count` copies one right after the other, each with the log on and `environment`.
+std::vector<std::unique_ptr<ReferenceManagerProcess>> StartCopies(
+    int count, const EnvironmentVariables& environment) {
+  std::vector<std::unique_ptr<ReferenceManagerProcess>> copies;
+  for (int i = 0; i < count; ++i) {
+    copies.push_back(std::make_unique<ReferenceManagerProcess>());
+    EXPECT_TRUE(copies.back()->Start(environment)) << copies.back()->LastError();
+  }
+  return copies;
+}
+
+// How many of the copies are still running once the others have had time to end.
+size_t RunningAfterTheOthersEnd(const std::vector<std::unique_ptr<ReferenceManagerProcess>>& copies,
+                                size_t expected) {
+  auto deadline = std::chrono::steady_clock::now() + kExitTimeout;
+  size_t running = copies.size();
+  while (std::chrono::steady_clock::now() < deadline) {
+    running = 0;
+    for (const auto& copy : copies) {
+      running += copy->IsRunning() ? 1 : 0;
+    }
+    if (running <= expected) {
+      break;
+    }
+    std::this_thread::sleep_for(milliseconds(20));
+  }
+  std::this_thread::sleep_for(kQuietPeriod);  // and none ends later that should have stayed
+  running = 0;
+  for (const auto& copy : copies) {
+    running += copy->IsRunning() ? 1 : 0;
+  }
+  return running;
+}
+
+// A desktop manager runs once: of several copies started at once, one stays and shows its window;
+// each other one finds the first one's mark, logs it and ends at once with exit code 0, before
+// making a window. A copy that has no window yet counts as running too.
+TEST_F(ReferenceManager, SeveralStartsAtOnceLeaveOneManager) {
+  for (const char* delay : {"0", "never"}) {
+    SCOPED_TRACE(std::string("window delay ") + delay);
+    auto copies =
+        StartCopies(6, {{"BLAPI_REFMGR_LOG", logPath_}, {"BLAPI_REFMGR_WINDOW_DELAY", delay}});
+    ASSERT_EQ(RunningAfterTheOthersEnd(copies, 1), 1u);
+    std::vector<ManagerLogLine> log = ReadManagerLog(logPath_);
+    EXPECT_EQ(LogLinesOf(log, "start").size(), 6u);
+    EXPECT_EQ(LogLinesOf(log, "already-running").size(), 5u);
+    for (const auto& copy : copies) {
+      if (!copy->IsRunning()) {
+        EXPECT_EQ(copy->ExitCode(), 0u);
+        EXPECT_EQ(LogLinesOf(log, "already-running", copy->Id()).size(), 1u);
+        EXPECT_TRUE(LogLinesOf(log, "window-created", copy->Id()).empty());
+      } else if (std::string(delay) == "0") {
+        EXPECT_NE(copy->WaitForWindow(kWindowTimeout), nullptr);
+        EXPECT_EQ(ManagerWindowProcesses(), std::vector<DWORD>{copy->Id()});
+      }
+    }
+    EndManagerProcesses();
+    DeleteFileA(logPath_.c_str());
+  }
+}
+
+// The mark goes with the window: once a quit has closed it, a copy started next runs, as the one
+// a restart starts must, while a copy started before that ends.
+TEST_F(ReferenceManager, ACopyStartedAfterTheWindowHasClosedRuns) {
+  ASSERT_NE(Start({{"BLAPI_REFMGR_CLOSE_DELAY", "300"}}), nullptr);
+  EXPECT_EQ(Send(CMD_QUIT), MANAGER_ACK);
+  ReferenceManagerProcess early;
+  ASSERT_TRUE(early.Start());
+  EXPECT_TRUE(early.WaitForExit(kExitTimeout)) << "the closing manager still counts";
+  ExpectExit();
+  ReferenceManagerProcess next;
+  ASSERT_TRUE(next.Start());
+  EXPECT_NE(next.WaitForWindow(kWindowTimeout), nullptr);
+}
+
+// With the switch, every copy runs with a window of its own; a copy without it still ends beside
+// them, since they hold the mark as well.
+TEST_F(ReferenceManager, SeveralRunWithTheSwitch) {
+  auto copies = StartCopies(4, {{"BLAPI_REFMGR_LOG", logPath_}, {kSeveral, "1"}});
+  for (const auto& copy : copies) {
+    EXPECT_NE(copy->WaitForWindow(kWindowTimeout), nullptr) << copy->Id();
+  }
+  EXPECT_EQ(ManagerWindowProcesses().size(), 4u);
+  EXPECT_TRUE(LogLinesOf(ReadManagerLog(logPath_), "already-running").empty());
+  for (const ManagerLogLine& setting : LogLinesOf(ReadManagerLog(logPath_), "setting")) {
+    EXPECT_EQ(setting.Field("understood"), "yes") << setting.Field("name");
+  }
+
+  ReferenceManagerProcess alone;
+  ASSERT_TRUE(alone.Start({{"BLAPI_REFMGR_LOG", logPath_}, {kSeveral, "0"}}));
+  EXPECT_TRUE(alone.WaitForExit(kExitTimeout));
+  EXPECT_EQ(LogLinesOf(ReadManagerLog(logPath_), "already-running", alone.Id()).size(), 1u);
+  EXPECT_EQ(ManagerWindowProcesses().size(), 4u);
+}
+
+// Several copies writing one log at once: every line arrives whole, once. Each sender's argument
+// names it and its message, so a line cut or merged with another shows as a missing or an
+// unreadable line.
+TEST_F(ReferenceManager, LinesOfSeveralWritersToOneLogStayWhole) {
+  const int kWriters = 4;
+  const int kMessages = 150;
+  auto copies = StartCopies(kWriters, {{"BLAPI_REFMGR_LOG", logPath_}, {kSeveral, "1"}});
+  std::vector<HWND> windows;
+  for (const auto& copy : copies) {
+    windows.push_back(copy->WaitForWindow(kWindowTimeout));
+    ASSERT_NE(windows.back(), nullptr);
+  }
+  std::vector<std::thread> senders;
+  for (int writer = 0; writer < kWriters; ++writer) {
+    senders.emplace_back([&windows, writer] {
+      for (int i = 0; i < kMessages; ++i) {
+        SendMessageA(windows[writer], MANAGER_API_MESSAGE, CMD_STATUS, (writer << 16) | i);
+      }
+    });
+  }
+  for (std::thread& sender : senders) {
+    sender.join();
+  }
+
+  std::string text = ReadTextFile(logPath_);
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.back(), '\n');
+  std::set<std::pair<DWORD, std::string>> seen;
+  size_t lines = 0;
+  for (const ManagerLogLine& line : ReadManagerLog(logPath_)) {
+    ++lines;
+    ASSERT_NE(line.Pid(), 0u) << line.event;
+    ASSERT_NE(line.Qpc(), 0u) << line.event;
+    if (line.event != "message") {
+      continue;
+    }
+    EXPECT_EQ(line.fields.size(), 5u) << line.Field("lparam");
+    EXPECT_EQ(line.Field("reply"), "0x0BEC5ACE") << line.Field("lparam");
+    EXPECT_TRUE(seen.insert({line.Pid(), line.Field("lparam")}).second) << line.Field("lparam");
+  }
+  EXPECT_EQ(seen.size(), static_cast<size_t>(kWriters * kMessages));
+  EXPECT_EQ(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')), lines);
+  for (int writer = 0; writer < kWriters; ++writer) {
+    for (int i = 0; i < kMessages; i += 37) {
+      char lparam[16];
+      snprintf(lparam, sizeof lparam, "0x%08X", static_cast<unsigned>((writer << 16) | i));
+      EXPECT_EQ(seen.count({copies[writer]->Id(), lparam}), 1u) << lparam;
+    }
+  }
 }
 
 }  // namespace

@@ -9,7 +9,14 @@ here=$(cd "$(dirname "$0")/../.." && pwd)
 prefix="$build/wineprefix"
 run="$here/cmake/wine-run.sh $prefix win32"
 bin="$build/bin"
-settings='HKCU\Software\Calvora\Tevra Revurez'
+# The settings key as users type it, taken from the header that names it for the library, blctl and
+# the tests (its C text, with each doubled backslash made one).
+settings=$(sed -n 's/.*kBaseKeyForUsers\[\] = "\(.*\)";.*/\1/p' \
+  "$here/src/manager/manager_settings.h" | sed 's/\\\\/\\/g')
+if [ -z "$settings" ]; then
+  printf '%s\n' "demo.sh: no settings key in src/manager/manager_settings.h" >&2
+  exit 2
+fi
 
 failed=0
 # A step: prints what it runs, runs it, and checks blctl's exit status against the expected one.
@@ -20,16 +27,17 @@ step() {
   status=0
   $run "$bin/blctl.exe" "$@" || status=$?
   if [ "$status" -ne "$expected" ]; then
-    echo "  !! exit status $status, expected $expected"
+    printf '  !! exit status %s, expected %s\n' "$status" "$expected"
     failed=1
   fi
 }
 
-echo "== BLAPI demo: the reference manager driven by blctl under Wine"
+printf '%s\n' "== BLAPI demo: the reference manager driven by blctl under Wine"
 $run reg delete "$settings" /f >/dev/null 2>&1 || true
 manager=$(WINEPREFIX="$prefix" WINEDEBUG=-all winepath -w "$bin/reference-manager.exe")
 $run reg add "$settings\\Core" /v BrimletPath /t REG_SZ /d "$manager" /f >/dev/null
-echo "settings: \"$settings\\Core\" BrimletPath = $manager"
+# printf '%s', not echo: echo would take the path's backslashes for escapes (\t, \b, ...).
+printf 'settings: "%s\\Core" BrimletPath = %s\n' "$settings" "$manager"
 # The reference manager logs what it was started with and what it received; shown at the end.
 log="$build/demo-manager.log"
 rm -f "$log"
@@ -61,8 +69,7 @@ step 11 status                       # gone again
 step 0 comm get                      # read from the settings, without the manager
 step 0 version
 
-echo
-echo "== what the manager saw (its log: how it was started, the messages and toggles it handled)"
+printf '\n%s\n' "== what the manager saw (its log: how it was started, the messages and toggles it handled)"
 sed -n 's/ qpc=[0-9]*//; /^start\|^message\|^toggle\|^exit/p' "$log" | tr -d '\r'
 
 # Every program of the demo has ended; the prefix's server goes when its last client has gone.
@@ -70,7 +77,7 @@ WINEPREFIX="$prefix" wineserver -w
 $run reg delete "$settings" /f >/dev/null 2>&1 || true
 WINEPREFIX="$prefix" wineserver -w
 if [ "$failed" -ne 0 ]; then
-  echo "\n== demo: a step did not end as expected"
+  printf '\n%s\n' "== demo: a step did not end as expected"
   exit 1
 fi
 printf '\n== demo: every step ended as expected; no process left running\n'

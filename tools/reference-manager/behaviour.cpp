@@ -117,6 +117,9 @@ bool ApplySetting(const std::string& name, const std::string& value, Behaviour* 
   if (EqualsIgnoringCase(key, "QUIET")) {
     return ParseSwitch(value, &behaviour->quiet);
   }
+  if (EqualsIgnoringCase(key, "MULTIPLE_INSTANCES")) {
+    return ParseSwitch(value, &behaviour->multipleInstances);
+  }
   if (EqualsIgnoringCase(key, "HANG_CMD")) {
     behaviour->hangsOnCommand = ParseNumber(value, &behaviour->hangCommand);
     return behaviour->hangsOnCommand;

@@ -39,6 +39,7 @@ struct Behaviour {
   DWORD hangCommand = 0;
   bool hangsOnMenuId = false;  // on this WM_COMMAND identifier (its low word)
   WORD hangMenuId = 0;
+  bool multipleInstances = false;            // run beside other copies instead of ending at once
   std::vector<EnvironmentSetting> settings;  // every BLAPI_REFMGR_ variable seen
 };
 

@@ -2,8 +2,13 @@
 
 #include <blapi.h>
 
+#include "settings/decimal_text.h"
+#include "settings/registry_key.h"
+
 namespace {
 
+// Its own copy of the key: this program stands for the manager, a program apart from the library,
+// so a wrong key in the library's header shows as a failing test instead of moving both.
 const char kSettingsKey[] = "Software\\Calvora\\Tevra Revurez\\Brimlet Manager";
 
 const ListenerInfo kListeners[kListenerCount] = {
@@ -12,55 +17,73 @@ const ListenerInfo kListeners[kListenerCount] = {
     {"Network", 0, IDM_TOGGLE_NETWORK},
 };
 
-// Closes the key at the end of the scope.
-class OwnedKey {
- public:
-  OwnedKey() = default;
-  ~OwnedKey() {
-    if (key_ != nullptr) {
-      RegCloseKey(key_);
-    }
-  }
-  OwnedKey(const OwnedKey&) = delete;
-  OwnedKey& operator=(const OwnedKey&) = delete;
-  HKEY* out() { return &key_; }
-  HKEY get() const { return key_; }
+// A number is read into 4 bytes first; a text too long for them is read again into 16, which
+// hold 15 characters and a terminator.
+constexpr DWORD kNumberSlotSize = 4;
+constexpr DWORD kNumberTextSize = 16;
 
- private:
-  HKEY key_ = nullptr;
-};
+// A REG_DWORD's number from the bytes the query delivered, little-endian; missing high bytes of a
+// value stored shorter than 4 bytes count as 0.
+DWORD NumberFromBytes(const BYTE* bytes, DWORD count) {
+  DWORD number = 0;
+  for (DWORD i = 0; i < count && i < kNumberSlotSize; ++i) {
+    number |= static_cast<DWORD>(bytes[i]) << (8 * i);
+  }
+  return number;
+}
+
+DWORD NumberFromText(const char* text, DWORD count, DWORD capacity) {
+  return static_cast<DWORD>(DecimalValueOfText(text, count < capacity ? count : capacity));
+}
 
 }  // namespace
 
 const ListenerInfo& InfoOf(Listener listener) { return kListeners[listener]; }
 
+// The library's rules for a number setting: a REG_DWORD of up to 4 bytes is its number, a REG_SZ
+// of up to 16 bytes is the decimal value of its text (the library's own conversion, compiled in);
+// anything else, or no key or value, is the default.
 DWORD ReadListenerFlag(Listener listener) {
   const ListenerInfo& info = InfoOf(listener);
-  OwnedKey key;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_QUERY_VALUE, key.out()) !=
+  RegistryKey key;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_QUERY_VALUE, key.Receive()) !=
       ERROR_SUCCESS) {
     return info.defaultFlag;
   }
+  BYTE slot[kNumberSlotSize] = {};
   DWORD type = REG_NONE;
-  DWORD flag = 0;
-  DWORD size = sizeof flag;
-  LONG result = RegQueryValueExA(key.get(), info.valueName, nullptr, &type,
-                                 reinterpret_cast<BYTE*>(&flag), &size);
-  if (result != ERROR_SUCCESS || type != REG_DWORD || size != sizeof flag) {
+  DWORD count = sizeof slot;
+  LONG result = RegQueryValueExA(key.Get(), info.valueName, nullptr, &type, slot, &count);
+  if (result == ERROR_MORE_DATA && type == REG_SZ) {
+    char text[kNumberTextSize] = {};
+    DWORD textCount = sizeof text;
+    if (RegQueryValueExA(key.Get(), info.valueName, nullptr, &type, reinterpret_cast<BYTE*>(text),
+                         &textCount) != ERROR_SUCCESS) {
+      return info.defaultFlag;  // a text of more than 16 bytes included
+    }
+    return NumberFromText(text, textCount, sizeof text);
+  }
+  if (result != ERROR_SUCCESS) {
     return info.defaultFlag;
   }
-  return flag;
+  if (type == REG_DWORD) {
+    return NumberFromBytes(slot, count);
+  }
+  if (type == REG_SZ) {
+    return NumberFromText(reinterpret_cast<const char*>(slot), count, sizeof slot);
+  }
+  return info.defaultFlag;
 }
 
 LONG StoreListenerFlag(Listener listener, DWORD flag) {
-  OwnedKey key;
+  RegistryKey key;
   LONG result =
       RegCreateKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                      KEY_SET_VALUE, nullptr, key.out(), nullptr);
+                      KEY_SET_VALUE, nullptr, key.Receive(), nullptr);
   if (result != ERROR_SUCCESS) {
     return result;
   }
-  return RegSetValueExA(key.get(), InfoOf(listener).valueName, 0, REG_DWORD,
+  return RegSetValueExA(key.Get(), InfoOf(listener).valueName, 0, REG_DWORD,
                         reinterpret_cast<const BYTE*>(&flag), sizeof flag);
 }
 

@@ -1,5 +1,5 @@
-// The manager's listener flags in its per-user settings: REG_DWORD values "Local", "Modem" and
-// "Network" under HKCU\Software\Calvora\Tevra Revurez\Brimlet Manager.
+// The manager's listener flags in its per-user settings: values "Local", "Modem" and "Network",
+// stored as REG_DWORD, under HKCU\Software\Calvora\Tevra Revurez\Brimlet Manager.
 #pragma once
 
 #include "behaviour.h"
@@ -14,8 +14,9 @@ struct ListenerInfo {
 
 const ListenerInfo& InfoOf(Listener listener);
 
-// The stored flag as the 32-bit number it is, or the listener's default when the key or the value
-// is missing or the value is not a 4-byte REG_DWORD.
+// The stored flag as the library reads it: a REG_DWORD's 32-bit number, a short REG_SZ's decimal
+// value ("0", " 7", "-1"), or the listener's default when the key or the value is missing or
+// holds anything else.
 DWORD ReadListenerFlag(Listener listener);
 
 // Stores the flag as REG_DWORD, creating the key when needed; returns the registry's code.

@@ -5,6 +5,7 @@
 #include "launch_switches.h"
 #include "manager_log.h"
 #include "manager_window.h"
+#include "single_instance.h"
 
 #include <windows.h>
 
@@ -51,6 +52,17 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
   LaunchSwitches switches = ParseLaunchSwitches(commandLine);
   LogSwitches(log, switches);
 
+  // Taken before the window delay: a copy that has no window yet counts as running.
+  InstanceMark mark;
+  if (!mark.Take()) {
+    // Left to this program: a copy that cannot tell whether another runs carries on.
+    log.Write("instance-unknown", "error=" + Decimal(mark.error()));
+  } else if (mark.OthersRunning() && !behaviour.multipleInstances) {
+    log.Write("already-running", "");
+    log.Write("exit", "code=0");
+    return 0;
+  }
+
   if (behaviour.windowDelayMs == kNever) {
     log.Write("window-never", "");
     WaitToBeEnded();
@@ -60,7 +72,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
     Sleep(behaviour.windowDelayMs);
   }
 
-  ManagerWindow window(behaviour, switches, log);
+  ManagerWindow window(behaviour, switches, log, mark);
   if (!window.Create(instance, show)) {
     log.Write("window-failed", "error=" + Decimal(GetLastError()));
     return 1;

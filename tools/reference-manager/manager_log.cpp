@@ -1,24 +1,60 @@
 #include "manager_log.h"
 
+#include "platform/owned_handle.h"
+
 #include <cstdio>
 
 namespace {
 
-// Closes the file at the end of the scope.
-class OwnedFile {
+// The file handle's owner: its invalid value is INVALID_HANDLE_VALUE, not null.
+struct FileCloser {
+  static HANDLE Invalid() { return INVALID_HANDLE_VALUE; }
+  static void Close(HANDLE handle) { CloseHandle(handle); }
+};
+using OwnedFile = OwnedHandle<HANDLE, FileCloser>;
+
+// How long a line waits for another copy's line to be written; then it is written all the same.
+const DWORD kLineLockWaitMs = 2000;
+
+// The name of the lock that every copy writing to one log takes around each line: the log's full
+// path, case folded, hashed (FNV-1a, 64 bits), since an object's name may hold no backslash and
+// the path may be longer than a name may be.
+std::string LineLockName(const std::string& path) {
+  char full[MAX_PATH * 2] = {};
+  DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+  std::string text = length > 0 && length < sizeof full ? std::string(full, length) : path;
+  unsigned long long hash = 14695981039346656037ull;
+  for (char c : text) {
+    unsigned char folded = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    hash = (hash ^ folded) * 1099511628211ull;
+  }
+  char name[64];
+  std::snprintf(name, sizeof name, "Local\\BrimletManagerReference.Log.%016llX", hash);
+  return name;
+}
+
+// Holds the log's line lock for the length of a scope. A copy that was ended while holding it
+// leaves it abandoned, which the next writer takes as its own.
+class LineLock {
  public:
-  explicit OwnedFile(HANDLE handle) : handle_(handle) {}
-  ~OwnedFile() {
-    if (handle_ != INVALID_HANDLE_VALUE) {
-      CloseHandle(handle_);
+  explicit LineLock(const std::string& path)
+      : mutex_(CreateMutexA(nullptr, FALSE, LineLockName(path).c_str())) {
+    if (mutex_.IsValid()) {
+      DWORD waited = WaitForSingleObject(mutex_.Get(), kLineLockWaitMs);
+      held_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
     }
   }
-  OwnedFile(const OwnedFile&) = delete;
-  OwnedFile& operator=(const OwnedFile&) = delete;
-  HANDLE get() const { return handle_; }
+  ~LineLock() {
+    if (held_) {
+      ReleaseMutex(mutex_.Get());
+    }
+  }
+  LineLock(const LineLock&) = delete;
+  LineLock& operator=(const LineLock&) = delete;
 
  private:
-  HANDLE handle_;
+  KernelHandle mutex_;
+  bool held_ = false;
 };
 
 }  // namespace
@@ -57,15 +93,17 @@ void ManagerLog::Write(const char* event, LONGLONG stamp, const std::string& fie
     line += " " + fields;
   }
   line += "\n";
-  // Opened for appending only, and shared, for each line: every write then lands at the end of
-  // the file, also when several manager processes share one log, and a test may read it at any
-  // time. A line that cannot be written is lost; the manager carries on.
+  // Opened for appending only, and shared, for each line, and written in one call under the log's
+  // lock: every line then lands whole at the end of the file, also when several manager processes
+  // share one log, and a test may read it at any time. A line that cannot be written is lost; the
+  // manager carries on.
+  LineLock lock(path_);
   OwnedFile file(CreateFileA(path_.c_str(), FILE_APPEND_DATA,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (file.get() == INVALID_HANDLE_VALUE) {
+  if (!file.IsValid()) {
     return;
   }
   DWORD written = 0;
-  WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+  WriteFile(file.Get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }

@@ -69,8 +69,8 @@ bool RegisterClasses(HINSTANCE instance, WNDPROC managerProcedure) {
 }  // namespace
 
 ManagerWindow::ManagerWindow(const Behaviour& behaviour, const LaunchSwitches& switches,
-                             const ManagerLog& log)
-    : behaviour_(behaviour), switches_(switches), log_(log) {}
+                             const ManagerLog& log, InstanceMark& mark)
+    : behaviour_(behaviour), switches_(switches), log_(log), mark_(mark) {}
 
 bool ManagerWindow::Create(HINSTANCE instance, int show) {
   instance_ = instance;
@@ -306,6 +306,8 @@ void ManagerWindow::CloseNow() {
   }
   HWND window = window_;
   window_ = nullptr;
+  // The mark goes first, so that it is free by the time the window is seen to have gone.
+  mark_.Release();
   DestroyWindow(window);  // the note, owned by the window, goes with it
   // Stamped once the window is gone: the moment from which FindWindowA no longer sees it.
   log_.Write("window-destroyed", PerformanceCounterNow(), "");

@@ -5,6 +5,7 @@
 #include "behaviour.h"
 #include "launch_switches.h"
 #include "manager_log.h"
+#include "single_instance.h"
 
 #include <windows.h>
 
@@ -12,7 +13,8 @@
 
 class ManagerWindow {
  public:
-  ManagerWindow(const Behaviour& behaviour, const LaunchSwitches& switches, const ManagerLog& log);
+  ManagerWindow(const Behaviour& behaviour, const LaunchSwitches& switches, const ManagerLog& log,
+                InstanceMark& mark);
   ManagerWindow(const ManagerWindow&) = delete;
   ManagerWindow& operator=(const ManagerWindow&) = delete;
 
@@ -39,6 +41,7 @@ class ManagerWindow {
   const Behaviour& behaviour_;
   const LaunchSwitches& switches_;
   const ManagerLog& log_;
+  InstanceMark& mark_;
   HINSTANCE instance_ = nullptr;
   HWND window_ = nullptr;
   HMENU listenerMenu_ = nullptr;
