@@ -127,15 +127,20 @@ TEST_F(ProcessControl, StartLaunchesThePathWithTheSwitchesOnly) {
   EXPECT_EQ(launch.commandLine, " -d -v -l1");
   EXPECT_TRUE(launch.processAttributesNull);
   EXPECT_TRUE(launch.threadAttributesNull);
-  EXPECT_EQ(launch.inheritHandles, TRUE);
+  // The manager gets none of the caller's handles: no inheritance, and three null standard
+  // handles that the start-up flags say are meant.
+  EXPECT_EQ(launch.inheritHandles, FALSE);
   EXPECT_EQ(launch.creationFlags, static_cast<DWORD>(NORMAL_PRIORITY_CLASS));
   EXPECT_TRUE(launch.environmentNull);
   EXPECT_TRUE(launch.currentDirectoryNull);
   EXPECT_EQ(launch.startupInfo.cb, sizeof(STARTUPINFOA));
-  EXPECT_EQ(launch.startupInfo.dwFlags, static_cast<DWORD>(STARTF_USESHOWWINDOW));
+  EXPECT_EQ(launch.startupInfo.dwFlags,
+            static_cast<DWORD>(STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES));
   EXPECT_EQ(launch.startupInfo.wShowWindow, SW_SHOWDEFAULT);
   EXPECT_EQ(launch.startupInfo.lpDesktop, nullptr);
+  EXPECT_EQ(launch.startupInfo.hStdInput, nullptr);
   EXPECT_EQ(launch.startupInfo.hStdOutput, nullptr);
+  EXPECT_EQ(launch.startupInfo.hStdError, nullptr);
 }
 
 struct SwitchCase {

@@ -30,8 +30,9 @@ struct ProcessLaunch {
   bool succeeded;            // CreateProcessA reported a started process
 };
 
-// How the next launches answer, until the next call of one of these or Reset.
-void FailLaunches();
+// How the next launches answer, until the next call of one of these or Reset. A refused launch
+// leaves `error` in the thread's last error (a program that is not there, by default).
+void FailLaunches(DWORD error = ERROR_FILE_NOT_FOUND);
 // Launches succeed; when `procedure` is given, each creates a top-level window of `className`
 // `windowDelayMs` after the launch on the virtual clock, with that procedure.
 void SucceedLaunches();
@@ -39,8 +40,8 @@ void SucceedLaunchesWithWindow(const char* className, DWORD windowDelayMs,
                                WindowProcedure procedure);
 
 // Fails the Nth CreateProcessA from now (1 = the next one), and with `persistent` every one after
-// it too, whatever the scripted outcome.
-void FailNthLaunch(unsigned n, bool persistent = false);
+// it too, whatever the scripted outcome, with `error` as the thread's last error.
+void FailNthLaunch(unsigned n, bool persistent = false, DWORD error = ERROR_ACCESS_DENIED);
 
 // Drops an injected failure, persistent or pending; the scripted outcome stays.
 void CancelLaunchFailures();

@@ -11,12 +11,14 @@ enum class Outcome { Fail, Succeed, SucceedWithWindow };
 struct State {
   std::mutex mutex;
   Outcome outcome = Outcome::Fail;
+  DWORD refusalError = ERROR_FILE_NOT_FOUND;  // a scripted refusal's last error
   std::string windowClass;
   DWORD windowDelayMs = 0;
   platform_test::WindowProcedure windowProcedure;
   unsigned failCountdown = 0;  // 0: no injected failure pending
   bool failPersistent = false;
   bool failing = false;  // a persistent injected failure has begun
+  DWORD injectedError = ERROR_ACCESS_DENIED;
   std::vector<platform_test::ProcessLaunch> launches;
   std::set<std::uintptr_t> openHandles;
   std::uintptr_t nextHandle = 0x1000;
@@ -26,6 +28,24 @@ struct State {
 State& Processes() {
   static State state;
   return state;
+}
+
+thread_local DWORD t_lastError = 0;
+
+// The last error of a refused launch: what Windows says of an empty program name, else what the
+// test chose for an injected or a scripted failure.
+DWORD RefusalError(const State& state, bool injected, LPCSTR applicationName,
+                   LPPROCESS_INFORMATION processInformation, LPSTARTUPINFOA startupInfo) {
+  if (injected) {
+    return state.injectedError;
+  }
+  if (applicationName == nullptr || processInformation == nullptr || startupInfo == nullptr) {
+    return ERROR_INVALID_PARAMETER;
+  }
+  if (*applicationName == '\0') {
+    return ERROR_PATH_NOT_FOUND;
+  }
+  return state.refusalError;
 }
 
 // Whether this call is one the test asked to fail.
@@ -91,12 +111,14 @@ extern "C" BOOL WINAPI CreateProcessA(LPCSTR applicationName, LPSTR commandLine,
   {
     std::lock_guard<std::mutex> lock(state.mutex);
     // As on Windows, a command line or an empty program name never starts a process.
-    bool refused = TakeInjectedFailure(state) || state.outcome == Outcome::Fail ||
-                   applicationName == nullptr || *applicationName == '\0' ||
-                   processInformation == nullptr || startupInfo == nullptr;
+    bool injected = TakeInjectedFailure(state);
+    bool refused = injected || state.outcome == Outcome::Fail || applicationName == nullptr ||
+                   *applicationName == '\0' || processInformation == nullptr ||
+                   startupInfo == nullptr;
     launch.succeeded = !refused;
     state.launches.push_back(launch);
     if (refused) {
+      t_lastError = RefusalError(state, injected, applicationName, processInformation, startupInfo);
       return FALSE;
     }
     processInformation->hProcess = NewHandle(state);
@@ -121,12 +143,17 @@ extern "C" BOOL WINAPI CloseHandle(HANDLE handle) {
   return state.openHandles.erase(reinterpret_cast<std::uintptr_t>(handle)) == 1 ? TRUE : FALSE;
 }
 
+extern "C" DWORD WINAPI GetLastError(void) { return t_lastError; }
+
+extern "C" void WINAPI SetLastError(DWORD error) { t_lastError = error; }
+
 namespace platform_test {
 
-void FailLaunches() {
+void FailLaunches(DWORD error) {
   State& state = Processes();
   std::lock_guard<std::mutex> lock(state.mutex);
   state.outcome = Outcome::Fail;
+  state.refusalError = error;
 }
 
 void SucceedLaunches() {
@@ -145,12 +172,13 @@ void SucceedLaunchesWithWindow(const char* className, DWORD windowDelayMs,
   state.windowProcedure = std::move(procedure);
 }
 
-void FailNthLaunch(unsigned n, bool persistent) {
+void FailNthLaunch(unsigned n, bool persistent, DWORD error) {
   State& state = Processes();
   std::lock_guard<std::mutex> lock(state.mutex);
   state.failCountdown = n;
   state.failPersistent = persistent;
   state.failing = false;
+  state.injectedError = error;
 }
 
 void CancelLaunchFailures() {
@@ -177,6 +205,8 @@ void ResetProcesses() {
   State& state = Processes();
   std::lock_guard<std::mutex> lock(state.mutex);
   state.outcome = Outcome::Fail;
+  state.refusalError = ERROR_FILE_NOT_FOUND;
+  state.injectedError = ERROR_ACCESS_DENIED;
   state.windowClass.clear();
   state.windowDelayMs = 0;
   state.windowProcedure = nullptr;
