@@ -103,7 +103,7 @@ void CheckLibrary(Report& report) {
   Calling("BlGetApiVersion");
   DWORD code = BlGetApiVersion(&version);
   Calling("blctl doctor");
-  std::string interface =
+  std::string interfaceText =
       code == BL_OK ? "interface version " + Hex(version) : "no interface version";
   bool compatible = code == BL_OK && (version >> 16) == (BL_API_VERSION >> 16);
   std::string bits = std::to_string(sizeof(void*) * 8) + "-bit";
@@ -111,14 +111,14 @@ void CheckLibrary(Report& report) {
   std::string message;
   if (!sys::Available()) {
     message = "linked into blctl on this build (its file is not available on this build), " + bits +
-              ", " + interface;
+              ", " + interfaceText;
   } else if (!library.found || library.path.empty()) {
-    message = "BLAPI.dll is not among the loaded modules, " + interface;
+    message = "BLAPI.dll is not among the loaded modules, " + interfaceText;
   } else {
     message =
         library.path + ", " + bits + ", file version " +
         (library.fileVersion.empty() ? "unknown (no version resource)" : library.fileVersion) +
-        ", " + interface;
+        ", " + interfaceText;
   }
   if (!compatible) {
     report.Problem("library", message + "; blctl was built for " + Hex(BL_API_VERSION),

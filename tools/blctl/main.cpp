@@ -59,8 +59,9 @@ int PrintVersion() {
   DWORD version = 0;
   bool known = BlGetApiVersion(&version) == BL_OK;
   blctl::sys::LoadedLibrary library = blctl::sys::LoadedBlapi();
-  char interface[16];
-  std::snprintf(interface, sizeof interface, "0x%08lX", static_cast<unsigned long>(version));
+  char interfaceText[16];
+  std::snprintf(interfaceText, sizeof interfaceText, "0x%08lX",
+                static_cast<unsigned long>(version));
   if (blctl::out::JsonWanted()) {
     blctl::Json object = blctl::Json::object();
     object["blctl"] = BLCTL_VERSION;
@@ -76,7 +77,7 @@ int PrintVersion() {
                                   (library.fileVersion.empty() ? "unknown" : library.fileVersion)
                             : std::string("library linked in (no BLAPI.dll on this build)");
     blctl::out::Line(std::string("blctl ") + BLCTL_VERSION + "; " + where + "; interface version " +
-                     (known ? interface : "unknown"));
+                     (known ? interfaceText : "unknown"));
   }
   return blctl::kExitOk;
 }

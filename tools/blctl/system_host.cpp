@@ -9,10 +9,10 @@ namespace blctl::sys {
 
 bool Available() { return false; }
 
-// The stand-in keeps no last error: a failure carries no system reason on this build.
-DWORD LastError() { return 0; }
+// The stand-in keeps the last error that the library's failing exports leave.
+DWORD LastError() { return GetLastError(); }
 
-std::string SystemMessage(DWORD) { return ""; }
+std::string SystemMessage(DWORD) { return "message texts are not available on this build"; }
 
 // The stand-in's text is plain bytes; they go out as they are.
 std::string AnsiToUtf8(const std::string& ansi) { return ansi; }
