@@ -350,12 +350,22 @@ void CheckListener(Report& report, int type) {
                    "give your account full control of the key (regedit, Permissions)");
     return;
   }
+  if (value.type == REG_SZ) {
+    report.Problem(name.c_str(),
+                   "stored as REG_SZ text \"" + value.Text() +
+                       "\", not as a REG_DWORD: the library reads the text's decimal number, "
+                       "and an offline switch never overwrites it (" +
+                       where + ")",
+                   "store a flag, 0 off or 1 on: " + repair);
+    return;
+  }
   if (value.type != REG_DWORD || value.data.size() != 4) {
     report.Problem(name.c_str(),
                    "stored as " + TypeName(value.type) + " of " +
                        std::to_string(value.data.size()) +
-                       " bytes, not a 4-byte REG_DWORD: it reads as the default (" + defaultText +
-                       ") and an offline switch never overwrites it (" + where + ")",
+                       " bytes, not as a 4-byte REG_DWORD: an offline switch never overwrites "
+                       "it (" +
+                       where + ")",
                    "store a flag, 0 off or 1 on: " + repair);
     return;
   }
