@@ -398,6 +398,23 @@ TEST_F(Blctl, DoctorReportsAHungManagerWithoutHanging) {
   manager->Terminate();
 }
 
+// A start whose window never came leaves its process running: doctor finds it by its program.
+TEST_F(Blctl, DoctorFindsAProcessOfTheProgramWithoutAWindow) {
+  StorePath(ReferenceManagerPath());
+  ReferenceManagerProcess manager;
+  ASSERT_TRUE(manager.Start({{"BLAPI_REFMGR_WINDOW_DELAY", "never"}}));
+  ASSERT_TRUE(WaitForLogLine(logPath_, "window-never", manager.Id(), seconds(10)));
+  std::string pid = std::to_string(manager.Id());
+
+  DoctorReport report = Doctor();
+  EXPECT_EQ(report.run.exitCode, 1u);
+  EXPECT_TRUE(report.Has("manager windows", "note", "none"));
+  EXPECT_TRUE(report.Has("windowless processes", "problem", "process " + pid + " of "))
+      << report.run.out;
+  EXPECT_EQ(report.Hint("windowless processes"), "end it: taskkill /PID " + pid + " /F");
+  manager.Terminate();
+}
+
 TEST_F(Blctl, DoctorFindsListenerFlagsTheLibraryCannotUse) {
   ASSERT_TRUE(WriteRevurezString("Brimlet Manager", "Modem", "0"));
   ASSERT_TRUE(WriteRevurezDword("Brimlet Manager", "Network", 7));
