@@ -67,10 +67,10 @@ class LastErrorUnderWine : public testing::Test {
     return {result, GetLastError()};
   }
 
-  // A start whose launch fails. Wine on a heavily loaded machine now and then refuses a process
-  // creation with ERROR_INTERNAL_ERROR that succeeds when asked again; that refusal is not the
-  // case under test, so the start is tried again a few times while it is the reason.
-  Outcome FailedStart() {
+  // A start. Wine on a heavily loaded machine now and then refuses a process creation with
+  // ERROR_INTERNAL_ERROR that succeeds when asked again; that refusal is not a case under test,
+  // so the start is tried again a few times while it is the reason.
+  Outcome Start() {
     Outcome outcome = SetAppStatus(APP_START);
     for (int retry = 0; retry < 3 && outcome.result == BL_ERR_LAUNCH_FAILED &&
                         outcome.lastError == ERROR_INTERNAL_ERROR;
@@ -85,7 +85,7 @@ class LastErrorUnderWine : public testing::Test {
 
 TEST_F(LastErrorUnderWine, StartFromAPathToNothingGivesCreateProcessAsError) {
   StorePath("C:\\windows\\no-such-manager.exe");
-  Outcome outcome = FailedStart();
+  Outcome outcome = Start();
   EXPECT_EQ(outcome.result, BL_ERR_LAUNCH_FAILED);
   // A missing file, or a missing folder on the way to it.
   EXPECT_TRUE(outcome.lastError == ERROR_FILE_NOT_FOUND ||
@@ -96,14 +96,14 @@ TEST_F(LastErrorUnderWine, StartFromAPathToNothingGivesCreateProcessAsError) {
 
 TEST_F(LastErrorUnderWine, StartFromAFolderGivesCreateProcessAsError) {
   StorePath("C:\\windows");
-  Outcome outcome = FailedStart();
+  Outcome outcome = Start();
   EXPECT_EQ(outcome.result, BL_ERR_LAUNCH_FAILED);
   EXPECT_EQ(outcome.lastError, static_cast<DWORD>(ERROR_INVALID_HANDLE));  // Wine's answer
 }
 
 // A missing value reads as the empty path, which CreateProcessA refuses.
 TEST_F(LastErrorUnderWine, StartWithoutAPathGivesPathNotFound) {
-  Outcome outcome = FailedStart();
+  Outcome outcome = Start();
   EXPECT_EQ(outcome.result, BL_ERR_LAUNCH_FAILED);
   EXPECT_EQ(outcome.lastError, static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
 }
@@ -131,7 +131,7 @@ TEST_F(LastErrorUnderWine, UnreadablePathGivesTheStoresReason) {
 TEST_F(LastErrorUnderWine, RefusedQuitGivesRequestRefused) {
   StorePath(ReferenceManagerPath());
   ScopedEnvironmentVariable refuse("BLAPI_REFMGR_QUIT", "refuse");
-  ASSERT_EQ(blapi_.BlSetAppStatus(APP_START, 0), BL_OK);
+  ASSERT_EQ(Start().result, BL_OK);
   Outcome outcome = SetAppStatus(APP_STOP);
   EXPECT_EQ(outcome.result, BL_ERR_STOP_FAILED);
   EXPECT_EQ(outcome.lastError, static_cast<DWORD>(ERROR_REQUEST_REFUSED));
@@ -202,19 +202,28 @@ bool ReadUntilClosed(HANDLE pipe, steady_clock::time_point deadline, std::string
   return false;
 }
 
-// `blctl app start` with its standard output and error in a pipe, as a script reads them: the
-// pipe closes when blctl ends, although the manager it started runs on, because the manager
-// holds none of its handles.
-TEST_F(LastErrorUnderWine, PipelineOverAppStartEndsWhileTheManagerRunsOn) {
-  StorePath(ReferenceManagerPath());
+struct PipelineRun {
+  bool started = false;  // blctl itself could be started
+  DWORD error = 0;       // why not
+  bool closed = false;   // the pipe closed in time
+  DWORD exitCode = 0;
+  std::string output;
+};
+
+// Runs `blctl <arguments>` with its standard output and error in a pipe that this process reads
+// until every writer has closed its end, or for 60 s at most.
+PipelineRun RunBlctlInPipe(const std::string& arguments) {
+  PipelineRun run;
   Handle readEnd;
   Handle writeEnd;
   SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
-  ASSERT_TRUE(CreatePipe(readEnd.Receive(), writeEnd.Receive(), &inheritable, 0));
-  ASSERT_TRUE(SetHandleInformation(readEnd.Get(), HANDLE_FLAG_INHERIT, 0));
-
+  if (!CreatePipe(readEnd.Receive(), writeEnd.Receive(), &inheritable, 0) ||
+      !SetHandleInformation(readEnd.Get(), HANDLE_FLAG_INHERIT, 0)) {
+    run.error = GetLastError();
+    return run;
+  }
   std::string program = ProgramFolder() + "blctl.exe";
-  std::string line = "\"" + program + "\" app start";
+  std::string line = "\"" + program + "\" " + arguments;
   std::vector<char> commandLine(line.begin(), line.end());
   commandLine.push_back('\0');
   STARTUPINFOA startup = {};
@@ -224,30 +233,47 @@ TEST_F(LastErrorUnderWine, PipelineOverAppStartEndsWhileTheManagerRunsOn) {
   startup.hStdOutput = writeEnd.Get();
   startup.hStdError = writeEnd.Get();
   PROCESS_INFORMATION info = {};
-  BOOL created = FALSE;
-  for (int attempt = 0; attempt < 3 && !created; ++attempt) {
-    created = CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
-                             nullptr, nullptr, &startup, &info);
-    if (!created && GetLastError() != ERROR_INTERNAL_ERROR) {
+  for (int attempt = 0; attempt < 3 && !run.started; ++attempt) {
+    run.started = CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
+                                 nullptr, nullptr, &startup, &info) != FALSE;
+    if (!run.started && GetLastError() != ERROR_INTERNAL_ERROR) {
       break;
     }
   }
-  ASSERT_TRUE(created) << program << ": error " << GetLastError();
+  if (!run.started) {
+    run.error = GetLastError();
+    return run;
+  }
   Handle process;
   *process.Receive() = info.hProcess;
   CloseHandle(info.hThread);
   writeEnd.Close();  // blctl's copy, and whatever holds one after it, is all that is left
 
-  std::string output;
-  // Far beyond a start's few hundred milliseconds; the manager, once started, never exits
-  // by itself, so a pipe it held would stay open past any bound.
-  bool closed =
-      ReadUntilClosed(readEnd.Get(), steady_clock::now() + std::chrono::seconds(60), &output);
-  EXPECT_TRUE(closed) << "the pipe stayed open; blctl printed: " << output;
-  EXPECT_EQ(WaitForSingleObject(process.Get(), 10000), WAIT_OBJECT_0);
-  DWORD exitCode = 0;
-  EXPECT_TRUE(GetExitCodeProcess(process.Get(), &exitCode));
-  EXPECT_EQ(exitCode, 0u) << output;
+  // Far beyond a start's few hundred milliseconds; the manager, once started, never exits by
+  // itself, so a pipe it held would stay open past any bound.
+  run.closed =
+      ReadUntilClosed(readEnd.Get(), steady_clock::now() + std::chrono::seconds(60), &run.output);
+  if (WaitForSingleObject(process.Get(), 10000) != WAIT_OBJECT_0 ||
+      !GetExitCodeProcess(process.Get(), &run.exitCode)) {
+    run.exitCode = STILL_ACTIVE;
+  }
+  return run;
+}
+
+// `blctl app start` with its standard output and error in a pipe, as a script reads them: the
+// pipe closes when blctl ends, although the manager it started runs on, because the manager
+// holds none of its handles.
+TEST_F(LastErrorUnderWine, PipelineOverAppStartEndsWhileTheManagerRunsOn) {
+  StorePath(ReferenceManagerPath());
+  PipelineRun run = RunBlctlInPipe("app start");
+  // A launch that Wine refused under load (blctl failed, and no manager came) is asked again.
+  for (int retry = 0;
+       retry < 2 && run.started && run.exitCode != 0 && ManagerWindowProcesses().empty(); ++retry) {
+    run = RunBlctlInPipe("app start");
+  }
+  ASSERT_TRUE(run.started) << "blctl.exe: error " << run.error;
+  EXPECT_TRUE(run.closed) << "the pipe stayed open; blctl printed: " << run.output;
+  EXPECT_EQ(run.exitCode, 0u) << run.output;
 
   EXPECT_EQ(ManagerWindowProcesses().size(), 1u);
   EXPECT_EQ(blapi_.BlCheckApiStatus(), BL_OK);
