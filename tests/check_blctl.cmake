@@ -8,6 +8,8 @@
 cmake_minimum_required(VERSION 3.20)
 
 set(failures "")
+# The Windows build's blctl can look for the manager's windows; the native build's cannot.
+string(REGEX MATCH "\\.exe$" WINDOWS "${BLCTL}")
 macro(fail text)
   string(APPEND failures "  ${text}\n")
 endmacro()
@@ -23,6 +25,7 @@ function(run_blctl)
   file(READ "${out_file}" output)
   file(READ "${err_file}" errors)
   string(REPLACE "\r\n" "\n" output "${output}")
+  string(REPLACE "\r\n" "\n" errors "${errors}")
   set(status "${result}" PARENT_SCOPE)
   set(out "${output}" PARENT_SCOPE)
   set(err "${errors}" PARENT_SCOPE)
@@ -48,10 +51,14 @@ function(expect)
   set(failures "${failures}" PARENT_SCOPE)
 endfunction()
 
-# expect_json(INDEX i KEY k VALUE v ARGS ...): field k of the i-th JSON line equals v.
+# expect_json(INDEX i KEY k... VALUE v ARGS ... [ERRORS]): field k (a path of keys and indexes)
+# of the i-th JSON line equals v ("null": is null); of the error stream's lines with ERRORS.
 function(expect_json)
-  cmake_parse_arguments(PARSE_ARGV 0 J "" "INDEX;KEY;VALUE;STATUS" "ARGS")
+  cmake_parse_arguments(PARSE_ARGV 0 J "ERRORS" "INDEX;VALUE;STATUS" "ARGS;KEY")
   run_blctl(--json ${J_ARGS})
+  if(J_ERRORS)
+    set(out "${err}")
+  endif()
   string(REPLACE ";" " " shown "${J_ARGS}")
   if(DEFINED J_STATUS AND NOT status STREQUAL J_STATUS)
     fail("blctl --json ${shown}: exit status ${status}, expected ${J_STATUS}")
@@ -63,7 +70,14 @@ function(expect_json)
     fail("blctl --json ${shown}: ${count} lines, wanted line ${J_INDEX}")
   else()
     list(GET lines ${J_INDEX} line)
-    string(JSON value ERROR_VARIABLE problem GET "${line}" ${J_KEY})
+    # A JSON null reads as an empty text; its type tells it apart.
+    if(J_VALUE STREQUAL "null")
+      string(JSON value ERROR_VARIABLE problem TYPE "${line}" ${J_KEY})
+      string(TOLOWER "${value}" value)
+    else()
+      string(JSON value ERROR_VARIABLE problem GET "${line}" ${J_KEY})
+    endif()
+    string(REPLACE ";" "." J_KEY "${J_KEY}")
     if(problem)
       fail("blctl --json ${shown}: line ${J_INDEX} '${line}': ${problem}")
     elseif(NOT value STREQUAL J_VALUE)
@@ -80,7 +94,10 @@ endif()
 
 # Help and bad arguments: help exits 0; a bad argument exits 2, prints a usage line on the error
 # stream and calls nothing (nothing on the output stream).
-expect(STATUS 0 ARGS --help OUT "usage: blctl \\[--json\\] COMMAND")
+expect(STATUS 0 ARGS --help OUT "usage: blctl \\[--json\\] \\[--timeout SECONDS\\] COMMAND")
+# The exit statuses that help lists, each with what it means.
+expect(STATUS 0 ARGS --help OUT "1 when doctor.*4 when the output.*124 when --timeout")
+expect(STATUS 0 ARGS help doctor OUT "Exits 0 when no check found a problem")
 expect(STATUS 0 ARGS help app OUT "BlSetAppStatus")
 expect(STATUS 0 ARGS comm --help OUT "BlGetCommStatus")
 expect(STATUS 0 ARGS show log 5 --help OUT "BlDisplayLog")
@@ -92,7 +109,10 @@ set(bad_arguments
   "show|log|0x100000000" "show|file-link|12abc" "show|setup|1" "reset-comm|now"
   "refresh-conduits|1" "probe|all"
   "comm|get|3" "comm|get|modem|network" "comm|set|modem|ON" "comm|set|modem|on|1" "comm|set|3|on"
-  "app|3" "app|restart|--flags|-1" "show|log|+5" "show|file-link|0x" "show|log|4294967296")
+  "app|3" "app|restart|--flags|-1" "show|log|+5" "show|file-link|0x" "show|log|4294967296"
+  "help|bogus" "help|app|comm" "wait" "wait|soon" "wait|running|now" "doctor|now"
+  "show|log|1e3" "show|log|0x1g" "show|log| 5" "--timeout" "--timeout|0|version"
+  "--timeout|x|status" "--timeout|-1|status" "--timeout|86401|status" "status|--timeout")
 foreach(case IN LISTS bad_arguments)
   if(case STREQUAL "-")
     set(arguments "")
@@ -102,6 +122,36 @@ foreach(case IN LISTS bad_arguments)
   expect(STATUS 2 ARGS ${arguments} ERR "usage: blctl" EMPTY_OUT)
 endforeach()
 
+# A usage error with --json is one JSON object on the error stream, and nothing on the output.
+expect_json(STATUS 2 ERRORS INDEX 0 KEY error VALUE usage ARGS comm set modem)
+expect_json(STATUS 2 ERRORS INDEX 0 KEY command VALUE comm ARGS comm set modem)
+expect_json(STATUS 2 ERRORS INDEX 0 KEY command VALUE null ARGS help bogus)
+expect(STATUS 2 ARGS --json frobnicate EMPTY_OUT ERR "^{\"error\":\"usage\"")
+
+# Numbers are decimal or 0x hexadecimal: a leading zero makes no octal and no error.
+foreach(number IN ITEMS 010 08 0777 0x1F 0X1f 4294967295 0xFFFFFFFF)
+  expect(STATUS 11 ARGS show log ${number} OUT "^BlDisplayLog: BL_ERR_NOT_RUNNING")
+endforeach()
+
+# Options stand anywhere; --version names blctl's version and the library's.
+expect(STATUS 11 ARGS status --timeout 30 OUT "^BlCheckApiStatus: BL_ERR_NOT_RUNNING")
+expect(STATUS 0 ARGS --version OUT "^blctl [0-9]+\\.[0-9]+; .*; interface version 0x00010001\n$")
+expect_json(STATUS 0 INDEX 0 KEY interface_version VALUE 65537 ARGS --version)
+
+# Output that cannot be written (a full device) is exit status 4, whatever the call returned.
+if(EXISTS /dev/full)
+  execute_process(COMMAND ${EMULATOR} ${BLCTL} version RESULT_VARIABLE result
+                  OUTPUT_FILE /dev/full ERROR_FILE "${err_file}")
+  if(NOT result STREQUAL "4")
+    fail("blctl version > /dev/full: exit status ${result}, expected 4")
+  endif()
+  execute_process(COMMAND ${EMULATOR} ${BLCTL} --json status RESULT_VARIABLE result
+                  OUTPUT_FILE /dev/full ERROR_FILE "${err_file}")
+  if(NOT result STREQUAL "4")
+    fail("blctl --json status > /dev/full: exit status ${result}, expected 4")
+  endif()
+endif()
+
 # Without a manager.
 expect(STATUS 0 ARGS version
        OUT "^BlGetApiVersion: BL_OK \\(0x00000000\\): done; version = 0x00010001\n$")
@@ -110,26 +160,61 @@ expect_json(INDEX 0 KEY name VALUE BL_OK ARGS version)
 expect(STATUS 11 ARGS status
        OUT "^BlCheckApiStatus: BL_ERR_NOT_RUNNING \\(0x10000001\\): the manager is not running\n$")
 expect_json(STATUS 11 INDEX 0 KEY code VALUE 268435457 ARGS status)
+# The library promises no system reason with BL_ERR_NOT_RUNNING.
+expect_json(STATUS 11 INDEX 0 KEY system_error VALUE null ARGS status)
+expect_json(STATUS 11 INDEX 0 KEY system_message VALUE null ARGS status)
+expect_json(STATUS 11 INDEX 0 KEY syncing VALUE null ARGS sync-status)
+expect_json(STATUS 11 INDEX 0 KEY reply VALUE null ARGS refresh-conduits)
 expect(STATUS 11 ARGS sync-status OUT "BL_ERR_NOT_RUNNING")
 expect(STATUS 11 ARGS show log 7 OUT "^BlDisplayLog: BL_ERR_NOT_RUNNING")
 expect(STATUS 11 ARGS reset-comm OUT "^BlResetComm: BL_ERR_NOT_RUNNING")
 expect(STATUS 11 ARGS refresh-conduits OUT "^BlRefreshConduitInfo: BL_ERR_NOT_RUNNING")
 expect(STATUS 0 ARGS app stop OUT "^BlSetAppStatus: BL_OK")
-# No program path stored: the empty path starts nothing.
-expect(STATUS 18 ARGS app start -d OUT "^BlSetAppStatus: BL_ERR_LAUNCH_FAILED \\(0x10000008\\)")
+# No program path stored: the empty path starts nothing. The launch's own error
+# (ERROR_PATH_NOT_FOUND for the empty path) is the cause, and the path line says none is set.
+expect(STATUS 18 ARGS app start -d
+       OUT "^BlSetAppStatus: BL_ERR_LAUNCH_FAILED \\(0x10000008\\)[^\n]*\ncause: [^\n]+ \\(system error 3\\)\npath: none set \\(no value BrimletPath in HKEY_CURRENT_USER\\\\Software\\\\Calvora\\\\Tevra Revurez\\\\Core\\)\n$")
+expect_json(STATUS 18 INDEX 0 KEY system_error VALUE 3 ARGS app start)
+expect_json(STATUS 18 INDEX 0 KEY path set VALUE OFF ARGS app start)
+expect_json(STATUS 18 INDEX 0 KEY path value VALUE BrimletPath ARGS app start)
+expect_json(STATUS 18 INDEX 0 KEY flags VALUE 18 ARGS app start -d -v)
+# A stop has the same keys, the path null.
+expect_json(STATUS 0 INDEX 0 KEY path VALUE null ARGS app stop)
 expect(STATUS 11 ARGS probe OUT "BlGetApiVersion: BL_OK.*BlDisplayFileLink: BL_ERR_NOT_RUNNING")
 expect_json(STATUS 11 INDEX 11 KEY call VALUE BlDisplayFileLink ARGS probe)
 
 # The listener flags, read and written in the settings without a manager.
 expect(STATUS 0 ARGS comm get
        OUT "local = on\n.*modem = off\n.*network = off\n$")
-expect_json(INDEX 1 KEY modem VALUE 0 ARGS comm get)
+expect_json(INDEX 1 KEY listener VALUE modem ARGS comm get)
+expect_json(INDEX 1 KEY state VALUE 0 ARGS comm get)
+expect_json(INDEX 0 KEY state VALUE 0 ARGS comm get network)
+expect_json(INDEX 0 KEY state VALUE 1 ARGS comm set modem on)
 expect(STATUS 0 ARGS comm set modem on OUT "^BlSetCommStatus: BL_OK \\(0x00000000\\): done\n$")
 expect(STATUS 0 ARGS comm set local off)
 # Only a real registry keeps what one run of blctl wrote for the next.
 if(PERSISTENT_SETTINGS)
-  expect_json(STATUS 0 INDEX 0 KEY modem VALUE 1 ARGS comm get modem)
+  expect_json(STATUS 0 INDEX 0 KEY state VALUE 1 ARGS comm get modem)
   expect(STATUS 0 ARGS comm get local OUT "local = off")
+endif()
+
+# doctor on no settings at all: the missing path is the one problem (exit 1); each check is one
+# line, the problem followed by its hint. (Under memcheck an error also exits 1: the lines tell.)
+execute_process(COMMAND ${EMULATOR} ${CLEAN} OUTPUT_QUIET ERROR_QUIET)
+expect(STATUS 1 ARGS doctor
+       OUT "^(ok|note) +library: [^\n]*interface version 0x00010001\n.*problem path: none set [^\n]*\n +hint: [^\n]*reg add \"HKEY_CURRENT_USER\\\\Software\\\\Calvora\\\\Tevra Revurez\\\\Core\" /v \"BrimletPath\" /t REG_SZ .*note +listener Network: not stored: the default applies \\(off\\)\n$")
+expect_json(STATUS 1 INDEX 0 KEY problems VALUE 1 ARGS doctor)
+expect_json(STATUS 1 INDEX 0 KEY checks 3 check VALUE path ARGS doctor)
+expect_json(STATUS 1 INDEX 0 KEY checks 3 result VALUE problem ARGS doctor)
+
+# wait looks for windows, which only the Windows build can: there, with no manager, "stopped" is
+# reached at once and "running" runs out of time; the native build says it cannot watch.
+if(WINDOWS)
+  expect(STATUS 0 ARGS wait stopped OUT "^wait stopped: reached")
+  expect(STATUS 124 ARGS --timeout 1 wait running OUT "^wait running: not reached within 1 s\n$")
+  expect_json(STATUS 124 INDEX 0 KEY reached VALUE OFF ARGS wait running --timeout 1)
+else()
+  expect(STATUS 1 ARGS wait stopped EMPTY_OUT ERR "not available on this build")
 endif()
 
 execute_process(COMMAND ${EMULATOR} ${CLEAN} OUTPUT_QUIET ERROR_QUIET)

@@ -1,0 +1,174 @@
+// blctl: drives the Brimlet Manager through BLAPI.dll from the command line, for people and
+// scripts. Every function of the library is reachable; `blctl --help` lists the commands and
+// `blctl COMMAND --help` explains one.
+//
+// Each call prints one line: the function, the result code's name and value, and a plain
+// sentence, with a cause line when the system left a reason; or with --json one JSON object per
+// call, with the same keys for the same call. The exit statuses are listed in kExitStatusHelp.
+#include "commands.h"
+#include "output.h"
+#include "results.h"
+#include "system.h"
+#include "watch.h"
+
+#include <blapi.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+using blctl::Args;
+using blctl::Command;
+
+constexpr char kExitStatusHelp[] =
+    "Exit status: 0 for BL_OK; 1 when doctor found a problem (or wait cannot watch on this\n"
+    "build); 2 for bad arguments (nothing called); 3 for a refresh reply of the manager's own;\n"
+    "4 when the output could not be written; 11 to 20 for BL_ERR_NOT_RUNNING (0x10000001) to\n"
+    "BL_ERR_NULL_ARG (0x1000000A); 124 when --timeout, or wait's limit, ran out.\n";
+
+bool Is(const char* word, const char* name) { return std::strcmp(word, name) == 0; }
+bool IsHelp(const char* word) { return Is(word, "--help") || Is(word, "-h"); }
+
+void PrintToolHelp() {
+  std::string text = std::string("usage: blctl ") + blctl::kOptionsSynopsis +
+                     " COMMAND [ARGUMENTS]\n"
+                     "       blctl --help | blctl help COMMAND | blctl COMMAND --help | "
+                     "blctl --version\n\n"
+                     "Drives the Brimlet Manager through BLAPI.dll. Commands:\n";
+  for (const Command* command : blctl::AllCommands()) {
+    text += std::string("  ") + command->synopsis + "\n";
+  }
+  text +=
+      "\nOptions may stand anywhere on the line.\n"
+      "--json prints one JSON object per call instead of a line of text.\n"
+      "--timeout SECONDS ends the whole command after that time (a manager that hangs holds\n"
+      "a call without end), and bounds wait.\n"
+      "--version prints blctl's version and the loaded library's.\n\n";
+  text += kExitStatusHelp;
+  blctl::out::Text(text);
+}
+
+void PrintCommandHelp(const Command& command) {
+  blctl::out::Text(std::string("usage: blctl ") + blctl::kOptionsSynopsis + " " + command.synopsis +
+                   "\n\n" + command.help + "\n");
+}
+
+int PrintVersion() {
+  DWORD version = 0;
+  bool known = BlGetApiVersion(&version) == BL_OK;
+  blctl::sys::LoadedLibrary library = blctl::sys::LoadedBlapi();
+  char interfaceText[16];
+  std::snprintf(interfaceText, sizeof interfaceText, "0x%08lX",
+                static_cast<unsigned long>(version));
+  if (blctl::out::JsonWanted()) {
+    blctl::Json object = blctl::Json::object();
+    object["blctl"] = BLCTL_VERSION;
+    object["library"] =
+        library.found ? blctl::Json(blctl::out::Utf8(library.path)) : blctl::Json(nullptr);
+    object["file_version"] =
+        library.fileVersion.empty() ? blctl::Json(nullptr) : blctl::Json(library.fileVersion);
+    object["interface_version"] = known ? blctl::Json(version) : blctl::Json(nullptr);
+    blctl::out::Object(object);
+  } else {
+    std::string where = library.found
+                            ? library.path + ", file version " +
+                                  (library.fileVersion.empty() ? "unknown" : library.fileVersion)
+                            : std::string("library linked in (no BLAPI.dll on this build)");
+    blctl::out::Line(std::string("blctl ") + BLCTL_VERSION + "; " + where + "; interface version " +
+                     (known ? interfaceText : "unknown"));
+  }
+  return blctl::kExitOk;
+}
+
+// The options, wherever they stand, taken out of the words; false on a bad option value.
+struct Options {
+  bool json = false;
+  bool version = false;
+  unsigned timeoutSeconds = 0;
+};
+
+bool TakeOptions(int argc, char** argv, Options* options, Args* words) {
+  for (int i = 1; i < argc; ++i) {
+    if (Is(argv[i], "--json")) {
+      options->json = true;
+    } else if (Is(argv[i], "--version")) {
+      options->version = true;
+    } else if (Is(argv[i], "--timeout")) {
+      unsigned long long seconds = 0;
+      // Up to a day, and at least a second.
+      if (i + 1 >= argc || !blctl::ParseNumber(argv[i + 1], 86400, &seconds) || seconds == 0) {
+        return false;
+      }
+      options->timeoutSeconds = static_cast<unsigned>(seconds);
+      ++i;
+    } else {
+      words->push_back(argv[i]);
+    }
+  }
+  return true;
+}
+
+int Run(int argc, char** argv) {
+  Options options;
+  Args words;
+  bool good = TakeOptions(argc, argv, &options, &words);
+  blctl::out::UseJson(options.json);
+  if (!good) {
+    return blctl::UsageError(nullptr, "--timeout needs a number of seconds, 1 to 86400");
+  }
+  if (options.version) {
+    return PrintVersion();
+  }
+  if (words.empty()) {
+    return blctl::UsageError(nullptr, "needs a command (blctl --help lists them)");
+  }
+  if (IsHelp(words[0]) || Is(words[0], "help")) {
+    if (words.size() == 1) {
+      PrintToolHelp();
+      return blctl::kExitOk;
+    }
+    const Command* command = blctl::FindCommand(words[1]);
+    if (command == nullptr || words.size() > 2) {
+      return blctl::UsageError(nullptr, ("help: unknown command '" + std::string(words[1]) + "'" +
+                                         (words.size() > 2 ? " or more than one" : ""))
+                                            .c_str());
+    }
+    PrintCommandHelp(*command);
+    return blctl::kExitOk;
+  }
+  const Command* command = blctl::FindCommand(words[0]);
+  if (command == nullptr) {
+    return blctl::UsageError(nullptr, ("unknown command '" + std::string(words[0]) + "'").c_str());
+  }
+  Args args(words.begin() + 1, words.end());
+  for (const char* arg : args) {
+    if (IsHelp(arg)) {
+      PrintCommandHelp(*command);
+      return blctl::kExitOk;
+    }
+  }
+  if (args.size() < command->minArgs || args.size() > command->maxArgs) {
+    return blctl::UsageError(command, command->maxArgs == 0            ? "takes no arguments"
+                                      : args.size() < command->minArgs ? "needs more arguments"
+                                                                       : "too many arguments");
+  }
+  if (options.timeoutSeconds != 0) {
+    blctl::SetTimeLimit(options.timeoutSeconds);
+    if (!command->boundsItsOwnWaits) {
+      blctl::StartTimeLimit();
+    }
+  }
+  return command->run(*command, args);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int status = Run(argc, argv);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) || blctl::out::Failed()) {
+    return blctl::kExitOutputFailed;
+  }
+  return status;
+}

@@ -1,0 +1,210 @@
+#include "output.h"
+
+#include "results.h"
+#include "stored_settings.h"
+#include "system.h"
+
+#include <manager/manager_settings.h>
+
+#include <cstdio>
+
+namespace blctl {
+namespace out {
+namespace {
+
+bool g_json = false;
+bool g_failed = false;
+
+void Write(std::FILE* stream, const std::string& text) {
+  bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+  if (std::fflush(stream) != 0 || !written) {
+    if (stream == stdout) {
+      g_failed = true;
+    }
+  }
+}
+
+std::string Dump(const Json& object) {
+  // Every string was made UTF-8 before it went in; a byte that is not would be replaced, never
+  // passed on or thrown over.
+  return object.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+}  // namespace
+
+void UseJson(bool json) { g_json = json; }
+bool JsonWanted() { return g_json; }
+
+void Line(const std::string& text) { Write(stdout, text + "\n"); }
+void Text(const std::string& text) { Write(stdout, text); }
+void Object(const Json& object) { Write(stdout, Dump(object) + "\n"); }
+void ErrorObject(const Json& object) { Write(stderr, Dump(object) + "\n"); }
+void Error(const std::string& text) { Write(stderr, text); }
+
+bool Failed() { return g_failed; }
+
+std::string Utf8(const std::string& ansi) { return sys::AnsiToUtf8(ansi); }
+
+}  // namespace out
+
+namespace {
+
+// The system's error numbers that blctl explains itself (winerror.h; the native build's stand-in
+// does not define them all).
+constexpr DWORD kErrorMoreData = 234;          // ERROR_MORE_DATA
+constexpr DWORD kErrorUnsupportedType = 1630;  // ERROR_UNSUPPORTED_TYPE
+constexpr DWORD kErrorTimeout = 1460;          // ERROR_TIMEOUT
+constexpr DWORD kErrorRequestRefused = 4320;   // ERROR_REQUEST_REFUSED
+
+// The system's text without its line end, for a line of text.
+std::string OneLine(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
+    text.pop_back();
+  }
+  return text;
+}
+
+// blctl's own sentence for the errors whose system text does not help here, or null.
+const char* OwnSentence(DWORD code, DWORD error) {
+  switch (error) {
+    case kErrorMoreData:
+      return code == BL_ERR_NO_PATH ? "the stored path is 512 bytes or longer (at most 511 fit)"
+                                    : "a stored value is longer than its buffer";
+    case kErrorUnsupportedType:
+      return code == BL_ERR_SETTING_WRITE
+                 ? "the stored listener flag is no REG_DWORD number, so it is never overwritten"
+                 : "the stored path is no REG_SZ text";
+    case kErrorTimeout:
+      return code == BL_ERR_STOP_FAILED ? "the manager's window did not go within about 6 s"
+                                        : "the manager's window did not appear within about 120 s";
+    case kErrorRequestRefused:
+      return "the manager did not acknowledge the quit";
+    default:
+      return nullptr;
+  }
+}
+
+// The system message as JSON carries it: blctl's own sentence, or the system's text as it gave
+// it (line end included), or null when there is no system reason.
+Json SystemMessageJson(DWORD code, DWORD error) {
+  if (error == 0) {
+    return nullptr;
+  }
+  if (const char* own = OwnSentence(code, error)) {
+    return own;
+  }
+  std::string text = sys::SystemMessage(error);
+  return text.empty() ? Json("the system has no text for this error") : Json(text);
+}
+
+// The program path as the library read it for a start: text, type and where it lives.
+struct PathReport {
+  std::string line;  // for text
+  Json json;
+};
+
+PathReport ReportPath() {
+  std::string where = std::string("value ") + manager_settings::kPathValue + " in " +
+                      SectionKeyForUsers(manager_settings::kCoreSection);
+  RawValue value = ReadRawValue(manager_settings::kCoreSection, manager_settings::kPathValue);
+  Json json = Json::object();
+  json["key"] = out::Utf8(SectionKeyForUsers(manager_settings::kCoreSection));
+  json["value"] = manager_settings::kPathValue;
+  if (value.status == ERROR_FILE_NOT_FOUND) {
+    json["set"] = false;
+    json["type"] = nullptr;
+    json["text"] = nullptr;
+    return {"path: none set (no " + where + ")", json};
+  }
+  json["set"] = value.status == ERROR_SUCCESS || value.status == ERROR_MORE_DATA;
+  if (value.status != ERROR_SUCCESS) {
+    json["type"] = nullptr;
+    json["text"] = nullptr;
+    return {"path: could not be read (system error " + std::to_string(value.status) + ", " + where +
+                ")",
+            json};
+  }
+  json["type"] = TypeName(value.type);
+  if (value.type != REG_SZ) {
+    json["text"] = nullptr;
+    return {"path: stored as " + TypeName(value.type) + ", not as REG_SZ text (" + where + ")",
+            json};
+  }
+  std::string text = value.Text();
+  json["text"] = out::Utf8(text);
+  return {"path: \"" + text + "\" (" + where + ")", json};
+}
+
+bool PathApplies(DWORD code) { return code == BL_ERR_NO_PATH || code == BL_ERR_LAUNCH_FAILED; }
+
+}  // namespace
+
+DWORD SystemReasonFor(DWORD code) {
+  DWORD error = sys::LastError();  // first, before any other call can change it
+  switch (code) {
+    case BL_ERR_NO_PATH:
+    case BL_ERR_SETTING_WRITE:
+    case BL_ERR_LAUNCH_FAILED:
+    case BL_ERR_STOP_FAILED:
+    case BL_ERR_NULL_ARG:
+    case BL_ERR_BAD_CONN_TYPE:
+    case BL_ERR_BAD_CONN_STATE:
+    case BL_ERR_BAD_APP_ACTION:
+      return error;
+    default:
+      return 0;  // BL_OK, BL_ERR_NOT_RUNNING, BL_ERR_NOT_CONFIRMED: the library promises none
+  }
+}
+
+std::string CauseText(DWORD code, DWORD systemError) {
+  if (const char* own = OwnSentence(code, systemError)) {
+    return own;
+  }
+  std::string text = OneLine(sys::SystemMessage(systemError));
+  return text.empty() ? "the system has no text for this error" : text;
+}
+
+void Print(const Outcome& outcome) {
+  bool known = !outcome.managerValue && IsResultCode(outcome.code);
+  const char* name = known ? BlResultName(outcome.code) : "MANAGER_VALUE";
+  const char* sentence =
+      known ? ResultSentence(outcome.code) : "the manager replied with a value of its own";
+  bool pathApplies = outcome.withPath && known && PathApplies(outcome.code);
+  PathReport path;
+  if (pathApplies) {
+    path = ReportPath();
+  }
+  if (out::JsonWanted()) {
+    Json object = Json::object();
+    object["call"] = outcome.call;
+    for (const auto& field : outcome.fields.items()) {
+      object[field.key()] = field.value();
+    }
+    object["code"] = outcome.code;
+    object["name"] = name;
+    object["message"] = sentence;
+    object["system_error"] = outcome.systemError != 0 ? Json(outcome.systemError) : Json(nullptr);
+    object["system_message"] = SystemMessageJson(outcome.code, outcome.systemError);
+    if (outcome.withPath) {
+      object["path"] = pathApplies ? path.json : Json(nullptr);
+    }
+    out::Object(object);
+    return;
+  }
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(outcome.code));
+  std::string line = std::string(outcome.call) + ": " + name + " (" + code + "): " + sentence;
+  if (!outcome.shown.empty()) {
+    line += "; " + outcome.shown;
+  }
+  out::Line(line);
+  if (outcome.systemError != 0) {
+    out::Line("cause: " + CauseText(outcome.code, outcome.systemError) + " (system error " +
+              std::to_string(outcome.systemError) + ")");
+  }
+  if (pathApplies) {
+    out::Line(path.line);
+  }
+}
+
+}  // namespace blctl

@@ -1,0 +1,64 @@
+// Everything blctl prints: lines of text or JSON objects on standard output, usage errors and
+// time-outs on standard error (as JSON with --json too). JSON goes out as UTF-8 whatever it
+// carries: text from the system or the registry is converted from the ANSI code page first.
+#pragma once
+
+#include <windows.h>
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+namespace blctl {
+
+// Keys in the order they were put, so that every object of a call reads the same.
+using Json = nlohmann::ordered_json;
+
+namespace out {
+
+void UseJson(bool json);
+bool JsonWanted();
+
+// One line (a newline is added), or text as it is, on standard output, flushed at once.
+void Line(const std::string& text);
+void Text(const std::string& text);
+// One JSON object as one line on standard output, or on standard error.
+void Object(const Json& object);
+void ErrorObject(const Json& object);
+// Text on standard error as it is, flushed (the time-out message, the progress line).
+void Error(const std::string& text);
+
+// Whether some write to standard output failed (closed, or the device full).
+bool Failed();
+
+// A string for JSON from text in the ANSI code page.
+std::string Utf8(const std::string& ansi);
+
+}  // namespace out
+
+// One call of the library: its result, the system's reason when it left one, and what it
+// delivered. `fields` are the call's own keys, in JSON always the same ones for the same call
+// (a value not delivered is null); `shown` is the value in a line of text, when delivered.
+struct Outcome {
+  const char* call = nullptr;
+  DWORD code = 0;
+  DWORD systemError = 0;  // 0: none
+  Json fields = Json::object();
+  std::string shown;
+  bool managerValue = false;  // the code is the manager's reply, not one of the library's results
+  bool withPath = false;      // BlSetAppStatus: says which program path was read, on failure
+};
+
+// The system's reason for the outcome of a call, read at once after it returned: the thread's
+// last error for the codes whose reason the library leaves there, else 0.
+DWORD SystemReasonFor(DWORD code);
+
+// Prints the outcome: a line of text (and, on a failure, a cause line and a path line where
+// they apply) or one JSON object.
+void Print(const Outcome& outcome);
+
+// The sentence for a system error in the setting of a failure code: blctl's own where the
+// system's words do not help or it has none, else the system's text on one line.
+std::string CauseText(DWORD code, DWORD systemError);
+
+}  // namespace blctl

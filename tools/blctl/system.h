@@ -1,0 +1,81 @@
+// The system calls that only blctl makes, none of which the library makes or its stand-in
+// models: message texts, code page conversion, the manager's windows and processes, the bounded
+// probe, console detection, the loaded DLL and its version resource, and the program file. The
+// Windows build implements them in system_win32.cpp; the native build, linked against the
+// library's stand-in, in system_host.cpp, where each answers that it is not available.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace blctl::sys {
+
+// False on the native build: the calls below then find nothing and say so.
+bool Available();
+
+// The thread's last error, read at once after a library call returns.
+DWORD LastError();
+
+// The system's text for an error number (FormatMessageA, inserts ignored) as it gives it, line
+// ends included, converted to UTF-8; empty when the system has none.
+std::string SystemMessage(DWORD error);
+
+// Text in the process's ANSI code page, converted to UTF-8 (every byte kept as some character:
+// a byte the code page cannot map becomes the replacement character).
+std::string AnsiToUtf8(const std::string& ansi);
+
+// One top-level window of the manager's class, its process and that process's program (empty
+// when the system does not tell it).
+struct ManagerWindow {
+  HWND window;
+  DWORD processId;
+  std::string program;
+};
+std::vector<ManagerWindow> ManagerWindows();
+
+// A send with a time limit that gives up at once on a window the system already counts as hung
+// (SendMessageTimeoutA with SMTO_ABORTIFHUNG).
+struct SendResult {
+  bool answered;
+  DWORD reply;  // the low 32 bits of the result, when answered
+  DWORD error;  // GetLastError when not answered (ERROR_TIMEOUT, say; 0 for a hung window)
+};
+SendResult BoundedSend(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                       DWORD timeoutMilliseconds);
+
+// The ids of the processes whose program is `path` (compared as full paths, without regard to
+// case), with their program as the system gives it.
+struct ProgramProcess {
+  DWORD processId;
+  std::string program;
+};
+std::vector<ProgramProcess> ProcessesOfProgram(const std::string& path);
+
+// Whether standard error is a console (GetConsoleMode succeeds on it).
+bool StandardErrorIsConsole();
+
+// The BLAPI.dll that this process loaded: its full path and the file version of its version
+// resource ("1.1.0.0"); found false when there is no such module (the native build links the
+// library in).
+struct LoadedLibrary {
+  bool found;
+  std::string path;
+  std::string fileVersion;  // empty when it has no version resource
+};
+LoadedLibrary LoadedBlapi();
+
+// What lies at a path, as far as starting it as a program goes.
+struct ProgramFile {
+  enum Kind { kMissing, kFolder, kNotProgram, kProgram, kUnknown } kind;
+  int bits;     // 32 or 64 for a Windows program; 0 otherwise
+  DWORD error;  // the system's error when it could not be examined (kMissing, kUnknown)
+};
+ProgramFile ExamineProgram(const std::string& path);
+
+// Ends this process at once with `status`, whatever its other threads are doing (a send that
+// never returns included).
+[[noreturn]] void ExitNow(int status);
+
+}  // namespace blctl::sys

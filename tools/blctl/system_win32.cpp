@@ -1,0 +1,214 @@
+// blctl's own system calls on Windows (see system.h).
+#include "system.h"
+
+#include <blapi.h>
+#include <platform/owned_handle.h>
+#include <tlhelp32.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace blctl::sys {
+namespace {
+
+struct SnapshotCloser {
+  static HANDLE Invalid() { return INVALID_HANDLE_VALUE; }
+  static void Close(HANDLE handle) { CloseHandle(handle); }
+};
+using SnapshotHandle = OwnedHandle<HANDLE, SnapshotCloser>;
+
+// The full path of a process's program, or "" when the process cannot be asked (it has ended,
+// or belongs to another user).
+std::string ProgramOf(DWORD processId) {
+  KernelHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+  if (!process.IsValid()) {
+    return "";
+  }
+  char path[MAX_PATH * 2];
+  DWORD size = sizeof path;
+  bool found = QueryFullProcessImageNameA(process.Get(), 0, path, &size) != 0;
+  return found ? std::string(path, size) : std::string();
+}
+
+std::string FullPath(const std::string& path) {
+  char full[MAX_PATH * 2];
+  DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+  if (length == 0 || length >= sizeof full) {
+    return path;
+  }
+  return std::string(full, length);
+}
+
+// Reads `size` bytes at `offset`; false when the file is shorter.
+bool ReadAt(std::FILE* file, long offset, void* data, size_t size) {
+  return std::fseek(file, offset, SEEK_SET) == 0 && std::fread(data, 1, size, file) == size;
+}
+
+unsigned ReadWord(const unsigned char* bytes) {
+  return static_cast<unsigned>(bytes[0]) | static_cast<unsigned>(bytes[1]) << 8;
+}
+
+// The bitness of a Windows program from its headers: the DOS header's "MZ" and the offset of the
+// "PE\0\0" signature, then the optional header's magic (0x10B for 32-bit, 0x20B for 64-bit).
+// 0 when the file is no Windows program.
+int ProgramBits(std::FILE* file) {
+  unsigned char dos[64];
+  if (!ReadAt(file, 0, dos, sizeof dos) || dos[0] != 'M' || dos[1] != 'Z') {
+    return 0;
+  }
+  long peOffset = static_cast<long>(ReadWord(dos + 0x3C) | ReadWord(dos + 0x3E) << 16);
+  unsigned char pe[4 + 20 + 2];  // signature, file header, optional header's magic
+  if (peOffset <= 0 || !ReadAt(file, peOffset, pe, sizeof pe) ||
+      std::memcmp(pe, "PE\0\0", 4) != 0) {
+    return 0;
+  }
+  unsigned magic = ReadWord(pe + 24);
+  return magic == 0x10B ? 32 : magic == 0x20B ? 64 : 0;
+}
+
+}  // namespace
+
+bool Available() { return true; }
+
+DWORD LastError() { return GetLastError(); }
+
+std::string SystemMessage(DWORD error) {
+  char text[1024];
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                error, 0, text, sizeof text, nullptr);
+  return AnsiToUtf8(std::string(text, length));
+}
+
+std::string AnsiToUtf8(const std::string& ansi) {
+  if (ansi.empty()) {
+    return ansi;
+  }
+  int wideLength =
+      MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
+  if (wideLength <= 0) {
+    return "";
+  }
+  std::vector<wchar_t> wide(static_cast<size_t>(wideLength));
+  MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(),
+                      wideLength);
+  int length =
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
+  if (length <= 0) {
+    return "";
+  }
+  std::string utf8(static_cast<size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, &utf8[0], length, nullptr, nullptr);
+  return utf8;
+}
+
+std::vector<ManagerWindow> ManagerWindows() {
+  std::vector<ManagerWindow> windows;
+  HWND window = nullptr;
+  while ((window = FindWindowExA(nullptr, window, MANAGER_WINDOW_CLASS, nullptr)) != nullptr) {
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    windows.push_back({window, processId, ProgramOf(processId)});
+  }
+  return windows;
+}
+
+SendResult BoundedSend(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                       DWORD timeoutMilliseconds) {
+  DWORD_PTR result = 0;
+  SetLastError(0);
+  if (SendMessageTimeoutA(window, message, wParam, lParam, SMTO_ABORTIFHUNG, timeoutMilliseconds,
+                          &result) == 0) {
+    return {false, 0, GetLastError()};
+  }
+  return {true, static_cast<DWORD>(result), 0};
+}
+
+std::vector<ProgramProcess> ProcessesOfProgram(const std::string& path) {
+  std::vector<ProgramProcess> processes;
+  // A failed snapshot is INVALID_HANDLE_VALUE, not null: its owner has a closer of its own.
+  SnapshotHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot.IsValid()) {
+    return processes;
+  }
+  std::string wanted = FullPath(path);
+  PROCESSENTRY32 entry;
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32First(snapshot.Get(), &entry); more;
+       more = Process32Next(snapshot.Get(), &entry)) {
+    if (entry.th32ProcessID == GetCurrentProcessId()) {
+      continue;
+    }
+    std::string program = ProgramOf(entry.th32ProcessID);
+    if (!program.empty() && lstrcmpiA(FullPath(program).c_str(), wanted.c_str()) == 0) {
+      processes.push_back({entry.th32ProcessID, program});
+    }
+  }
+  return processes;
+}
+
+bool StandardErrorIsConsole() {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
+LoadedLibrary LoadedBlapi() {
+  HMODULE module = GetModuleHandleA("BLAPI.dll");
+  if (module == nullptr) {
+    return {false, "", ""};
+  }
+  char path[MAX_PATH * 2];
+  DWORD length = GetModuleFileNameA(module, path, sizeof path);
+  if (length == 0 || length >= sizeof path) {
+    return {true, "", ""};
+  }
+  LoadedLibrary library{true, std::string(path, length), ""};
+  DWORD ignored = 0;
+  DWORD size = GetFileVersionInfoSizeA(path, &ignored);
+  if (size == 0) {
+    return library;
+  }
+  std::vector<char> data(size);
+  VS_FIXEDFILEINFO* info = nullptr;
+  UINT infoSize = 0;
+  if (GetFileVersionInfoA(path, 0, size, data.data()) &&
+      VerQueryValueA(data.data(), "\\", reinterpret_cast<void**>(&info), &infoSize) &&
+      infoSize >= sizeof *info) {
+    char version[64];
+    std::snprintf(version, sizeof version, "%lu.%lu.%lu.%lu",
+                  static_cast<unsigned long>(HIWORD(info->dwFileVersionMS)),
+                  static_cast<unsigned long>(LOWORD(info->dwFileVersionMS)),
+                  static_cast<unsigned long>(HIWORD(info->dwFileVersionLS)),
+                  static_cast<unsigned long>(LOWORD(info->dwFileVersionLS)));
+    library.fileVersion = version;
+  }
+  return library;
+}
+
+ProgramFile ExamineProgram(const std::string& path) {
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    DWORD error = GetLastError();
+    bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+                   error == ERROR_INVALID_NAME || error == ERROR_BAD_PATHNAME;
+    return {missing ? ProgramFile::kMissing : ProgramFile::kUnknown, 0, error};
+  }
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+    return {ProgramFile::kFolder, 0, 0};
+  }
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    return {ProgramFile::kUnknown, 0, GetLastError()};
+  }
+  int bits = ProgramBits(file);
+  std::fclose(file);
+  return {bits != 0 ? ProgramFile::kProgram : ProgramFile::kNotProgram, bits, 0};
+}
+
+void ExitNow(int status) {
+  std::fflush(stderr);
+  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
+  ExitProcess(static_cast<UINT>(status));  // not reached: TerminateProcess does not return
+}
+
+}  // namespace blctl::sys
