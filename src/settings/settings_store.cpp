@@ -150,14 +150,6 @@ int DeliverDefaultText(char* buffer, int* size, const char* defaultText) {
   return SETTING_OK;
 }
 
-int DeliverDefaultNumber(DWORD* number, DWORD defaultNumber) {
-  if (number == nullptr) {
-    return SETTING_ERR_NULL_ARG;
-  }
-  *number = defaultNumber;
-  return SETTING_OK;
-}
-
 // A REG_DWORD value's number from the bytes the query delivered, little-endian. A value stored
 // with fewer than 4 bytes has its missing high bytes taken as 0, so no byte of the result comes
 // from memory the query did not write.
@@ -173,6 +165,7 @@ DWORD NumberFromText(const char* text, DWORD count, DWORD capacity) {
   return static_cast<DWORD>(DecimalValueOfText(text, count < capacity ? count : capacity));
 }
 
+// Stores a number read, or the default, where the caller asked for it.
 int DeliverNumber(DWORD* number, DWORD value) {
   if (number == nullptr) {
     return SETTING_ERR_NULL_ARG;
@@ -241,7 +234,7 @@ int ReadNumber(const char* section, const char* valueName, DWORD* number, DWORD 
     return opened;
   }
   if (missing) {
-    return DeliverDefaultNumber(number, defaultNumber);
+    return DeliverNumber(number, defaultNumber);
   }
 
   BYTE slot[kNumberSlotSize] = {};
@@ -264,7 +257,7 @@ int ReadNumber(const char* section, const char* valueName, DWORD* number, DWORD 
   key.Close();
 
   if (queried == ERROR_FILE_NOT_FOUND) {
-    return DeliverDefaultNumber(number, defaultNumber);
+    return DeliverNumber(number, defaultNumber);
   }
   if (queried != ERROR_SUCCESS) {
     return RegistryFailure(queried, failed);  // ERROR_MORE_DATA for any other type included
