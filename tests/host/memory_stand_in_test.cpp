@@ -9,8 +9,8 @@ namespace {
 
 using platform_test::BlockLockCount;
 using platform_test::BlockSize;
+using platform_test::FaultPoint;
 using platform_test::LiveBlocks;
-using platform_test::MemoryCall;
 
 // Owns a block for one test.
 class Block {
@@ -130,23 +130,23 @@ TEST(MemoryStandIn, FreeingAndStaleHandles) {
 }
 
 TEST(MemoryStandIn, PlannedFailures) {
-  platform_test::FailNthCall(MemoryCall::GlobalAlloc, 2);
+  platform_test::Fail(FaultPoint::GlobalAlloc, 2);
   HGLOBAL first = GlobalAlloc(GHND, 8);
   EXPECT_NE(first, nullptr);
   EXPECT_EQ(GlobalAlloc(GHND, 8), nullptr);
   HGLOBAL third = GlobalAlloc(GHND, 8);
   EXPECT_NE(third, nullptr);
 
-  platform_test::FailCallsFrom(MemoryCall::GlobalLock, 1);
+  platform_test::Fail(FaultPoint::GlobalLock, 1, true);
   EXPECT_EQ(GlobalLock(first), nullptr);
   EXPECT_EQ(GlobalLock(third), nullptr);
   EXPECT_EQ(BlockLockCount(first), 0u);
 
-  platform_test::FailNthCall(MemoryCall::GlobalReAlloc);
+  platform_test::Fail(FaultPoint::GlobalReAlloc);
   EXPECT_EQ(GlobalReAlloc(first, 16, GHND), nullptr);
   EXPECT_EQ(GlobalReAlloc(first, 16, GHND), first);
-  EXPECT_EQ(platform_test::MemoryCallCount(MemoryCall::GlobalAlloc), 3u);
-  EXPECT_EQ(platform_test::MemoryCallCount(MemoryCall::GlobalReAlloc), 2u);
+  EXPECT_EQ(platform_test::CallCount(FaultPoint::GlobalAlloc), 3u);
+  EXPECT_EQ(platform_test::CallCount(FaultPoint::GlobalReAlloc), 2u);
   GlobalFree(first);
   GlobalFree(third);
 }

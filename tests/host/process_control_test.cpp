@@ -156,10 +156,9 @@ TEST_F(ProcessControl, LaunchFlagsChooseTheSwitchesInTheirOrder) {
       {0xFFFFFFFF, " -d -v -l1 -l2 -c"},
       {0xFFFEFCEC, ""},  // every bit that chooses nothing
   };
-  StorePath(std::string(kManagerPath) + '\0');
   for (const SwitchCase& c : cases) {
     platform_test::Reset();
-    platform_test::ResetProcesses();
+    StorePath(std::string(kManagerPath) + '\0');
     LaunchesShowWindowAfter(0);
     EXPECT_EQ(BlSetAppStatus(APP_START, c.flags), BL_OK);
     auto launches = platform_test::Launches();
@@ -279,8 +278,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ProcessControl, RegistryFailureOfThePathReadIsNoPath) {
   StorePath(std::string(kManagerPath) + '\0');
-  platform_test::FailRegistryCall(platform_test::RegistryFunction::RegOpenKeyExA,
-                                  5 /* ERROR_ACCESS_DENIED */);
+  platform_test::Fail(platform_test::FaultPoint::RegOpenKeyExA, 1, false,
+                      5 /* ERROR_ACCESS_DENIED */);
   LaunchesShowWindowAfter(0);
   EXPECT_EQ(BlSetAppStatus(APP_START, 0), BL_ERR_NO_PATH);
   EXPECT_TRUE(platform_test::Launches().empty());
@@ -291,7 +290,7 @@ TEST_F(ProcessControl, RegistryFailureOfThePathReadIsNoPath) {
 TEST_F(ProcessControl, PathBufferThatCannotGrowIsNoPath) {
   StorePath(std::string(kManagerPath) + '\0');
   LaunchesShowWindowAfter(0);
-  platform_test::FailNthCall(platform_test::MemoryCall::GlobalReAlloc);
+  platform_test::Fail(platform_test::FaultPoint::GlobalReAlloc);
   EXPECT_EQ(BlSetAppStatus(APP_START, 0), BL_ERR_NO_PATH);
   EXPECT_TRUE(platform_test::Launches().empty());
   EXPECT_TRUE(platform_test::RegistryCalls().empty());
@@ -300,7 +299,7 @@ TEST_F(ProcessControl, PathBufferThatCannotGrowIsNoPath) {
 TEST_F(ProcessControl, PathBufferWithoutAnyBlockIsNoPath) {
   StorePath(std::string(kManagerPath) + '\0');
   LaunchesShowWindowAfter(0);
-  platform_test::FailCallsFrom(platform_test::MemoryCall::GlobalAlloc);
+  platform_test::Fail(platform_test::FaultPoint::GlobalAlloc, 1, true);
   EXPECT_EQ(BlSetAppStatus(APP_START, 0), BL_ERR_NO_PATH);
   EXPECT_TRUE(platform_test::Launches().empty());
 }
@@ -310,12 +309,11 @@ TEST_F(ProcessControl, PathBufferWithoutAnyBlockIsNoPath) {
 TEST_F(ProcessControl, CommandLineThatCannotBeBuiltLaunchesNothing) {
   StorePath(std::string(kManagerPath) + '\0');
   LaunchesShowWindowAfter(0);
-  platform_test::FailCallsFrom(platform_test::MemoryCall::GlobalAlloc, 2);  // all but the path's
+  platform_test::Fail(platform_test::FaultPoint::GlobalAlloc, 2, true);  // all but the path's
   EXPECT_EQ(BlSetAppStatus(APP_START, LAUNCH_FLAG_D), BL_ERR_LAUNCH_FAILED);
   EXPECT_TRUE(platform_test::Launches().empty());
 
-  platform_test::ResetMemory();
-  platform_test::FailNthCall(platform_test::MemoryCall::GlobalAlloc, 2);  // the command line's
+  platform_test::Fail(platform_test::FaultPoint::GlobalAlloc, 2);  // the command line's
   EXPECT_EQ(BlSetAppStatus(APP_START, 0), BL_OK);
   ASSERT_EQ(platform_test::Launches().size(), 1u);
   EXPECT_EQ(platform_test::Launches()[0].commandLine, "");

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <windows.h>
+#include "stand_in_control.h"
 #include "windows_control.h"
 
 #include <string>
@@ -30,7 +31,8 @@ struct ProcessLaunch {
   bool succeeded;            // CreateProcessA reported a started process
 };
 
-// How the next launches answer, until the next call of one of these or Reset.
+// How the next launches answer, until the next call of one of these or Reset. A failure asked for
+// through stand_in_control.h (FaultPoint::CreateProcessA) fails a launch whatever is scripted.
 void FailLaunches();
 // Launches succeed; when `procedure` is given, each creates a top-level window of `className`
 // `windowDelayMs` after the launch on the virtual clock, with that procedure.
@@ -38,20 +40,10 @@ void SucceedLaunches();
 void SucceedLaunchesWithWindow(const char* className, DWORD windowDelayMs,
                                WindowProcedure procedure);
 
-// Fails the Nth CreateProcessA from now (1 = the next one), and with `persistent` every one after
-// it too, whatever the scripted outcome.
-void FailNthLaunch(unsigned n, bool persistent = false);
-
-// Drops an injected failure, persistent or pending; the scripted outcome stays.
-void CancelLaunchFailures();
-
 // Every CreateProcessA since the last Reset, in order.
 std::vector<ProcessLaunch> Launches();
 
 // Handles given out by CreateProcessA and not yet closed.
 unsigned OpenProcessHandles();
-
-// Forgets launches and handles; launches fail again.
-void ResetProcesses();
 
 }  // namespace platform_test

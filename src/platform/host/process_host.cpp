@@ -1,5 +1,6 @@
 // Host stand-in for process creation, with the test control of process_control.h.
 #include "process_control.h"
+#include "stand_in.h"
 
 #include <mutex>
 #include <set>
@@ -14,9 +15,6 @@ struct State {
   std::string windowClass;
   DWORD windowDelayMs = 0;
   platform_test::WindowProcedure windowProcedure;
-  unsigned failCountdown = 0;  // 0: no injected failure pending
-  bool failPersistent = false;
-  bool failing = false;  // a persistent injected failure has begun
   std::vector<platform_test::ProcessLaunch> launches;
   std::set<std::uintptr_t> openHandles;
   std::uintptr_t nextHandle = 0x1000;
@@ -26,21 +24,6 @@ struct State {
 State& Processes() {
   static State state;
   return state;
-}
-
-// Whether this call is one the test asked to fail.
-bool TakeInjectedFailure(State& state) {
-  if (state.failing) {
-    return true;
-  }
-  if (state.failCountdown == 0) {
-    return false;
-  }
-  if (--state.failCountdown != 0) {
-    return false;
-  }
-  state.failing = state.failPersistent;
-  return true;
 }
 
 HANDLE NewHandle(State& state) {
@@ -91,9 +74,10 @@ extern "C" BOOL WINAPI CreateProcessA(LPCSTR applicationName, LPSTR commandLine,
   {
     std::lock_guard<std::mutex> lock(state.mutex);
     // As on Windows, a command line or an empty program name never starts a process.
-    bool refused = TakeInjectedFailure(state) || state.outcome == Outcome::Fail ||
-                   applicationName == nullptr || *applicationName == '\0' ||
-                   processInformation == nullptr || startupInfo == nullptr;
+    bool refused = platform_host::CallFails(platform_test::FaultPoint::CreateProcessA) ||
+                   state.outcome == Outcome::Fail || applicationName == nullptr ||
+                   *applicationName == '\0' || processInformation == nullptr ||
+                   startupInfo == nullptr;
     launch.succeeded = !refused;
     state.launches.push_back(launch);
     if (refused) {
@@ -145,22 +129,6 @@ void SucceedLaunchesWithWindow(const char* className, DWORD windowDelayMs,
   state.windowProcedure = std::move(procedure);
 }
 
-void FailNthLaunch(unsigned n, bool persistent) {
-  State& state = Processes();
-  std::lock_guard<std::mutex> lock(state.mutex);
-  state.failCountdown = n;
-  state.failPersistent = persistent;
-  state.failing = false;
-}
-
-void CancelLaunchFailures() {
-  State& state = Processes();
-  std::lock_guard<std::mutex> lock(state.mutex);
-  state.failCountdown = 0;
-  state.failPersistent = false;
-  state.failing = false;
-}
-
 std::vector<ProcessLaunch> Launches() {
   State& state = Processes();
   std::lock_guard<std::mutex> lock(state.mutex);
@@ -173,18 +141,15 @@ unsigned OpenProcessHandles() {
   return static_cast<unsigned>(state.openHandles.size());
 }
 
-void ResetProcesses() {
+}  // namespace platform_test
+
+void platform_host::ResetProcesses() {
   State& state = Processes();
   std::lock_guard<std::mutex> lock(state.mutex);
   state.outcome = Outcome::Fail;
   state.windowClass.clear();
   state.windowDelayMs = 0;
   state.windowProcedure = nullptr;
-  state.failCountdown = 0;
-  state.failPersistent = false;
-  state.failing = false;
   state.launches.clear();
   state.openHandles.clear();
 }
-
-}  // namespace platform_test

@@ -1,4 +1,5 @@
 // Host stand-in for the Win32 ANSI text calls, with the test control of text_control.h.
+#include "stand_in.h"
 #include "text_control.h"
 
 #include <cstdarg>
@@ -168,12 +169,12 @@ std::vector<int> LoadStringSizes() {
   return state.loadStringSizes;
 }
 
-void ResetText() {
+}  // namespace platform_test
+
+void platform_host::ResetText() {
   State& state = Host();
   std::lock_guard<std::mutex> lock(state.mutex);
   state.codePage = 1252;
   state.strings.clear();
   state.loadStringSizes.clear();
 }
-
-}  // namespace platform_test

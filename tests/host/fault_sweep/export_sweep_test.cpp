@@ -44,8 +44,8 @@ struct StartingState {
 };
 
 // The kinds of call the starting state's background failures make fail from the first on.
-std::vector<Fallible> AlwaysFailing(const StartingState& state) {
-  std::vector<Fallible> kinds;
+std::vector<FaultPoint> AlwaysFailing(const StartingState& state) {
+  std::vector<FaultPoint> kinds;
   for (const Injection& background : state.background) {
     if (background.nth == 1 && background.persistent) {
       kinds.push_back(background.call);
@@ -76,7 +76,7 @@ std::vector<StartingState> StartingStates() {
   // delete the keys they created, which makes the deletions fallible calls of the clean run.
   states[3].name = "WritesRefused";
   states[3].settings.CreateKey(std::string(kBasePath, sizeof kBasePath - 2));
-  states[3].background.push_back({Fallible::kRegSetValueExA, 1, true, ERROR_ACCESS_DENIED});
+  states[3].background.push_back({FaultPoint::RegSetValueExA, 1, true, ERROR_ACCESS_DENIED});
   return states;
 }
 
@@ -289,7 +289,7 @@ std::string JudgeMemoryFailure(DWORD result, DWORD cleanResult,
 // if another writer had deleted it just before; the write then stores its REG_DWORD, as it must
 // for a missing value, and the type rule does not apply.
 std::string JudgeRegistryRules(const ModelRegistry& before, const Injection* injection) {
-  bool toldMissing = injection != nullptr && injection->call == Fallible::kRegQueryValueExA &&
+  bool toldMissing = injection != nullptr && injection->call == FaultPoint::RegQueryValueExA &&
                      injection->error == ERROR_FILE_NOT_FOUND;
   std::string problems;
   for (const std::string& line : before.Contents()) {

@@ -53,7 +53,7 @@ class ModelFaults {
  public:
   void Plan(const Injection& injection) { planned_.push_back({injection, 0}); }
   // Counts one call of `call`; its error (any nonzero value for a call without one), or 0.
-  LONG Next(Fallible call);
+  LONG Next(FaultPoint call);
 
  private:
   struct Planned {
