@@ -12,7 +12,7 @@
 
 namespace {
 
-using test_registry::kBaseKey;
+using manager_settings::kBaseKey;
 
 const std::string kScratch = std::string(kBaseKey) + "\\Scratch";
 

@@ -21,7 +21,7 @@ using platform_test::RegistryCall;
 using platform_test::RegistryCalls;
 using F = platform_test::RegistryFunction;
 
-const std::string kManagerKey = test_registry::SectionKey("Brimlet Manager");
+const std::string kManagerKey = test_registry::SectionKey(manager_settings::kListenerSection);
 
 unsigned Calls(F function) {
   unsigned count = 0;

@@ -2,6 +2,7 @@
 // how, the program path's limits, the waits' limits, and that nothing is left open.
 #include "blapi.h"
 #include "manager/manager_link.h"
+#include "manager/manager_settings.h"
 
 #include "memory_control.h"
 #include "process_control.h"
@@ -17,7 +18,8 @@ namespace {
 using platform_test::Call;
 using platform_test::CallCount;
 
-const char kCoreKey[] = "Software\\Calvora\\Tevra Revurez\\Core";
+const std::string kCoreKey =
+    std::string(manager_settings::kBaseKey) + "\\" + manager_settings::kCoreSection;
 const char kManagerPath[] = "C:\\Brimlet\\manager.exe";
 constexpr DWORD kRegSz = 1;
 constexpr DWORD kRegDword = 4;
@@ -25,7 +27,7 @@ constexpr DWORD kRegDword = 4;
 const LRESULT kAck = static_cast<LRESULT>(MANAGER_ACK);
 
 void StorePath(const std::string& bytes, DWORD type = kRegSz) {
-  platform_test::PutRegistryValue(kCoreKey, "BrimletPath", type, bytes);
+  platform_test::PutRegistryValue(kCoreKey, manager_settings::kPathValue, type, bytes);
 }
 
 // A manager that acknowledges the quit and closes its window `closeDelayMs` later.

@@ -187,7 +187,7 @@ TEST(SettingsCalls, MissingKeyIsNotCreatedByAWrite) {
 TEST(SettingsCalls, FailedWriteDeletesTheKeyItCreatedAfterClosingIt) {
   for (P failing : {P::RegQueryValueExA, P::RegSetValueExA}) {
     platform_test::Reset();
-    test_registry::PutKey(test_registry::kBaseKey);
+    test_registry::PutKey(manager_settings::kBaseKey);
     Fail(failing, 1, false, kDenied);
 
     EXPECT_EQ(WriteSettingNumber("Outer\\Inner", "Value", 1), SETTING_ERR_REGISTRY);
@@ -265,6 +265,7 @@ TEST(SettingsCalls, LongestSectionReachesTheRegistryInFull) {
   EXPECT_EQ(WriteSettingNumber(section.c_str(), "Value", 2), SETTING_OK);
   std::vector<RegistryCall> calls = RegistryCalls();
   ASSERT_FALSE(calls.empty());
+  // Spelt out once here, apart from the schema, so that a slip in the schema's key shows.
   EXPECT_EQ(calls[0].key, "Software\\Calvora\\Tevra Revurez\\" + section);
   DWORD number = 0;
   EXPECT_EQ(ReadSettingNumber(section.c_str(), "Value", &number, 0), SETTING_OK);

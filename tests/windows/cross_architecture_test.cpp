@@ -8,7 +8,7 @@
 
 #include "support/manager_process_environment.h"
 #include "support/reference_manager_process.h"
-#include "support/revurez_settings.h"
+#include "support/test_registry.h"
 
 #include <gtest/gtest.h>
 
@@ -84,15 +84,15 @@ class CrossArchitecture : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(blapi_.Loaded()) << "BLAPI.dll: error " << GetLastError();
     EndManagerProcesses();
-    ASSERT_TRUE(DeleteRevurezSettings());
+    ASSERT_TRUE(test_registry::DeleteSettings());
     logPath_ = UniqueTemporaryPath("cross-architecture") + ".log";
     log_ = std::make_unique<ScopedEnvironmentVariable>("BLAPI_REFMGR_LOG", logPath_);
-    ASSERT_TRUE(WriteRevurezString("Core", "BrimletPath", ReferenceManagerPath()));
+    test_registry::PutText(test_registry::SectionKey(manager_settings::kCoreSection), manager_settings::kPathValue, ReferenceManagerPath());
   }
 
   void TearDown() override {
     EndManagerProcesses();
-    EXPECT_TRUE(DeleteRevurezSettings());
+    EXPECT_TRUE(test_registry::DeleteSettings());
     DeleteFileA(logPath_.c_str());
   }
 
@@ -146,7 +146,7 @@ TEST_F(CrossArchitecture, ToggleIsConfirmedInTheSharedSettings) {
   StartManager();
   EXPECT_EQ(blapi_.SetCommStatus(CONN_MODEM, 1), BL_OK);
   DWORD stored = 0;
-  EXPECT_TRUE(ReadRevurezValue("Brimlet Manager", "Modem").IsDword(&stored));
+  EXPECT_TRUE(test_registry::ReadNumber(test_registry::SectionKey(manager_settings::kListenerSection), "Modem", &stored));
   EXPECT_EQ(stored, 1u);
   DWORD state = 0xCCCCCCCC;
   EXPECT_EQ(blapi_.GetCommStatus(CONN_MODEM, &state), BL_OK);

@@ -5,7 +5,7 @@
 
 #include "support/manager_process_environment.h"
 #include "support/reference_manager_process.h"
-#include "support/revurez_settings.h"
+#include "support/test_registry.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ const milliseconds kExitTimeout(10000);
 // How long a test watches for something that must not happen.
 const milliseconds kQuietPeriod(300);
 
-const char kSection[] = "Brimlet Manager";
+constexpr const char* kSection = manager_settings::kListenerSection;
 const char kNoteClass[] = "BrimletManagerNote";
 
 DWORD Send(WPARAM command, LPARAM argument = 0) {
@@ -44,7 +44,7 @@ void SendCommand(WORD id) {
 // The stored flag, or `missing` when there is no 4-byte REG_DWORD.
 DWORD StoredFlag(const char* valueName, DWORD missing = 0xDEAD) {
   DWORD flag = 0;
-  return ReadRevurezValue(kSection, valueName).IsDword(&flag) ? flag : missing;
+  return test_registry::ReadNumber(test_registry::SectionKey(kSection), valueName, &flag) ? flag : missing;
 }
 
 struct ClassCount {
@@ -82,14 +82,14 @@ class ReferenceManager : public testing::Test {
  protected:
   void SetUp() override {
     EndManagerProcesses();
-    ASSERT_TRUE(DeleteRevurezSettings());
+    ASSERT_TRUE(test_registry::DeleteSettings());
     logPath_ = UniqueTemporaryPath("reference-manager") + ".log";
   }
 
   void TearDown() override {
     manager_.Terminate();
     EndManagerProcesses();
-    EXPECT_TRUE(DeleteRevurezSettings());
+    EXPECT_TRUE(test_registry::DeleteSettings());
     DeleteFileA(logPath_.c_str());
   }
 
@@ -205,8 +205,10 @@ TEST_F(ReferenceManager, ToggleStoresTheSwitchedFlagBeforeTheSendReturns) {
   ASSERT_NE(Start(), nullptr);
   for (const ListenerCase& listener : kListeners) {
     SendCommand(listener.toggle);
-    StoredValue stored = ReadRevurezValue(kSection, listener.valueName);
-    EXPECT_EQ(stored.type, static_cast<DWORD>(REG_DWORD)) << listener.valueName;
+    std::optional<test_registry::StoredValue> stored =
+        test_registry::GetValue(test_registry::SectionKey(kSection), listener.valueName);
+    ASSERT_TRUE(stored.has_value()) << listener.valueName;
+    EXPECT_EQ(stored->type, static_cast<DWORD>(REG_DWORD)) << listener.valueName;
     EXPECT_EQ(StoredFlag(listener.valueName), 1 - listener.defaultFlag) << listener.valueName;
     SendCommand(listener.toggle);
     EXPECT_EQ(StoredFlag(listener.valueName), listener.defaultFlag) << listener.valueName;
@@ -225,15 +227,15 @@ TEST_F(ReferenceManager, ToggleStoresTheSwitchedFlagBeforeTheSendReturns) {
 // nonzero is on, and an unreadable flag counts as the default.
 TEST_F(ReferenceManager, ToggleSwitchesTheFlagAsStoredAtThatMoment) {
   ASSERT_NE(Start(), nullptr);
-  ASSERT_TRUE(WriteRevurezDword(kSection, "Network", 7));
+  test_registry::PutNumber(test_registry::SectionKey(kSection), "Network", 7);
   SendCommand(IDM_TOGGLE_NETWORK);
   EXPECT_EQ(StoredFlag("Network"), 0u);
 
-  ASSERT_TRUE(WriteRevurezDword(kSection, "Local", 0));
+  test_registry::PutNumber(test_registry::SectionKey(kSection), "Local", 0);
   SendCommand(IDM_TOGGLE_LOCAL);
   EXPECT_EQ(StoredFlag("Local"), 1u);
 
-  ASSERT_TRUE(WriteRevurezString(kSection, "Modem", "1"));
+  test_registry::PutText(test_registry::SectionKey(kSection), "Modem", "1");
   SendCommand(IDM_TOGGLE_MODEM);
   EXPECT_EQ(StoredFlag("Modem"), 1u) << "a text reads as the default 0, switched to 1";
 }
@@ -257,7 +259,7 @@ TEST_F(ReferenceManager, ChosenListenersAreSwitchedButNotStored) {
     EXPECT_EQ(toggles[1].Field("now"), "0x00000001");
     EXPECT_EQ(toggles[1].Field("stored"), row.modemStored ? "yes" : "no");
     manager_.Terminate();
-    ASSERT_TRUE(DeleteRevurezSettings());
+    ASSERT_TRUE(test_registry::DeleteSettings());
   }
 }
 

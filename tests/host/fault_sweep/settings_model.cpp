@@ -13,7 +13,7 @@ constexpr int kOk = 0;
 constexpr int kWrongType = -3;
 constexpr int kBufferTooSmall = -2;
 constexpr int kRegistryError = -5;
-constexpr char kListenerSection[] = "Brimlet Manager";
+using manager_settings::kListenerSection;
 
 std::string Folded(std::string text) {
   for (char& c : text) {
@@ -367,7 +367,8 @@ DWORD ModelLibrary::SetCommStatus(DWORD type, DWORD state) {
 
 DWORD ModelLibrary::Launch(DWORD flags) {
   std::string path;
-  if (store_.ReadString("Core", "BrimletPath", 512, "", &path) != kOk) {
+  if (store_.ReadString(manager_settings::kCoreSection, manager_settings::kPathValue,
+                        manager_settings::kPathBufferSize, manager_settings::kPathDefault, &path) != kOk) {
     return BL_ERR_NO_PATH;
   }
   bool refused = faults_.Next(FaultPoint::CreateProcessA) != 0 || path.empty();

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "host/fault_sweep/fallible_calls.h"
+#include "manager/manager_settings.h"
 
 #include <map>
 #include <optional>
@@ -16,7 +17,8 @@
 
 namespace fault_sweep {
 
-constexpr char kBasePath[] = "Software\\Calvora\\Tevra Revurez\\";
+// The base key with its trailing backslash, before a section's name.
+const std::string kBasePath = std::string(manager_settings::kBaseKey) + "\\";
 
 struct ModelValue {
   DWORD type;
