@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include "platform/owned_handle.h"
+
 #include <chrono>
 #include <map>
 #include <string>
@@ -46,14 +48,14 @@ class ReferenceManagerProcess {
   void Terminate();
 
   DWORD Id() const { return id_; }
-  HANDLE Handle() const { return process_; }
+  HANDLE Handle() const { return process_.Get(); }
   // STILL_ACTIVE while it runs.
   DWORD ExitCode() const;
 
  private:
   void Close();
 
-  HANDLE process_ = nullptr;
+  KernelHandle process_;
   DWORD id_ = 0;
   DWORD lastError_ = 0;
 };
