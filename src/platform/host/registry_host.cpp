@@ -171,15 +171,23 @@ class LoggedCall {
   std::size_t index_;
 };
 
-LSTATUS OpenKey(State& state, HKEY handle, LPCSTR subKey, PHKEY result) {
-  std::shared_ptr<Key> parent;
-  LSTATUS status = Resolve(state, handle, &parent);
+// The key behind `handle` and the components of `subKey` below it: Resolve's error, or
+// ERROR_BAD_PATHNAME for a sub-key string SplitPath refuses (a null one is empty).
+LSTATUS ResolvePath(State& state, HKEY handle, LPCSTR subKey, std::shared_ptr<Key>* parent,
+                    std::vector<std::string>* components) {
+  LSTATUS status = Resolve(state, handle, parent);
   if (status != ERROR_SUCCESS) {
     return status;
   }
+  return SplitPath(Text(subKey), components) ? ERROR_SUCCESS : ERROR_BAD_PATHNAME;
+}
+
+LSTATUS OpenKey(State& state, HKEY handle, LPCSTR subKey, PHKEY result) {
+  std::shared_ptr<Key> parent;
   std::vector<std::string> components;
-  if (!SplitPath(Text(subKey), &components)) {
-    return ERROR_BAD_PATHNAME;
+  LSTATUS status = ResolvePath(state, handle, subKey, &parent, &components);
+  if (status != ERROR_SUCCESS) {
+    return status;
   }
   if (components.empty() && handle == HKEY_CURRENT_USER) {
     *result = HKEY_CURRENT_USER;  // the predefined key itself, not a new handle
@@ -233,13 +241,10 @@ LSTATUS QueryValue(State& state, HKEY handle, LPCSTR valueName, LPDWORD reserved
 
 LSTATUS CreateKey(State& state, HKEY handle, LPCSTR subKey, PHKEY result, LPDWORD disposition) {
   std::shared_ptr<Key> parent;
-  LSTATUS status = Resolve(state, handle, &parent);
+  std::vector<std::string> components;
+  LSTATUS status = ResolvePath(state, handle, subKey, &parent, &components);
   if (status != ERROR_SUCCESS) {
     return status;
-  }
-  std::vector<std::string> components;
-  if (!SplitPath(Text(subKey), &components)) {
-    return ERROR_BAD_PATHNAME;
   }
   bool created = false;
   std::shared_ptr<Key> key = Create(parent, components, &created);
@@ -268,16 +273,13 @@ LSTATUS SetValue(State& state, HKEY handle, LPCSTR valueName, DWORD type, const 
 
 LSTATUS DeleteKey(State& state, HKEY handle, LPCSTR subKey) {
   std::shared_ptr<Key> parent;
-  LSTATUS status = Resolve(state, handle, &parent);
+  std::vector<std::string> components;
+  LSTATUS status = ResolvePath(state, handle, subKey, &parent, &components);
   if (status != ERROR_SUCCESS) {
     return status;
   }
-  std::vector<std::string> components;
   if (subKey == nullptr) {
     return ERROR_INVALID_PARAMETER;
-  }
-  if (!SplitPath(subKey, &components)) {
-    return ERROR_BAD_PATHNAME;
   }
   std::shared_ptr<Key> key = Find(parent, components);
   if (key == nullptr) {

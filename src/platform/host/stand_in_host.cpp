@@ -10,20 +10,16 @@ using platform_test::FaultPoint;
 using platform_test::kFaultPointCount;
 
 struct Failure {
-  unsigned callsLeft = 0;  // 0: none pending; 1: the next call fails
-  bool persistent = false;
-  bool failing = false;  // a persistent failure has begun: every call fails
+  unsigned callsLeft = 0;   // 0: none pending; 1: the next call fails
+  bool persistent = false;  // once a call has failed, the next one fails too, and so on
   LONG error = 0;
 
   // Counts one call against the failure; whether it fails.
   bool Take() {
-    if (failing) {
-      return true;
-    }
     if (callsLeft == 0 || --callsLeft != 0) {
       return false;
     }
-    failing = persistent;
+    callsLeft = persistent ? 1 : 0;
     return true;
   }
 };
@@ -84,11 +80,7 @@ const char* NameOf(FaultPoint point) {
 void Fail(FaultPoint point, unsigned nth, bool persistent, LONG error) {
   State& state = Faults();
   std::lock_guard<std::mutex> lock(state.mutex);
-  Failure& failure = state.failures[IndexOf(point)];
-  failure = Failure{};
-  failure.callsLeft = nth;
-  failure.persistent = persistent;
-  failure.error = error;
+  state.failures[IndexOf(point)] = Failure{nth, persistent, error};
 }
 
 unsigned CallCount(FaultPoint point) {

@@ -125,17 +125,13 @@ extern "C" int WINAPIV wsprintfA(LPSTR buffer, LPCSTR format, ...) {
         output.Put(number);
         break;
       case 'u':
-        std::snprintf(number, sizeof number, "%u", va_arg(arguments, unsigned));
-        output.Put(number);
-        break;
       case 'x':
-        std::snprintf(number, sizeof number, "%x", va_arg(arguments, unsigned));
+      case 'X': {
+        const char conversion[] = {'%', *at, '\0'};
+        std::snprintf(number, sizeof number, conversion, va_arg(arguments, unsigned));
         output.Put(number);
         break;
-      case 'X':
-        std::snprintf(number, sizeof number, "%X", va_arg(arguments, unsigned));
-        output.Put(number);
-        break;
+      }
       default:
         output.Put(*at);  // %% and the conversions it does not know
         break;
