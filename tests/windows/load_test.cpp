@@ -207,14 +207,16 @@ void ExpectOnlyAllowedResults(const Tally& tally, const AllowedResults& allowed)
 // Each listener value is missing or a REG_DWORD of 0 or 1: whoever stored it, and however the
 // calls interleaved, nothing else was written.
 void ExpectListenerValuesSound() {
-  for (const char* name : {"Local", "Modem", "Network"}) {
+  for (const manager_settings::ListenerName& listener : manager_settings::kListenerNames) {
+    const char* name = listener.valueName;
     const std::string key = test_registry::SectionKey(manager_settings::kListenerSection);
     std::optional<test_registry::StoredValue> stored = test_registry::GetValue(key, name);
     if (!stored) {
       continue;
     }
     DWORD flag = 0xFFFFFFFF;
-    EXPECT_TRUE(test_registry::ReadNumber(key, name, &flag)) << name << " has type " << stored->type;
+    EXPECT_TRUE(test_registry::ReadNumber(key, name, &flag))
+        << name << " has type " << stored->type;
     EXPECT_TRUE(flag == 0 || flag == 1) << name << " is " << flag;
   }
 }

@@ -297,11 +297,9 @@ ModelValue ToggledFlag(const std::optional<ModelValue>& stored, DWORD defaultSta
   return ModelValue{REG_DWORD, Dword(flag == 1 ? 0 : 1)};
 }
 
-const char* ListenerName(DWORD type) {
-  static const char* const kNames[] = {"Local", "Modem", "Network"};
-  return kNames[type];
-}
+const char* ListenerName(DWORD type) { return manager_settings::kListenerNames[type].valueName; }
 
+// Kept apart from the schema's defaults, so that the sweep would show a slip in them.
 DWORD ListenerDefault(DWORD type) { return type == CONN_LOCAL ? 1 : 0; }
 
 std::string SwitchesFor(DWORD flags) {
@@ -368,7 +366,8 @@ DWORD ModelLibrary::SetCommStatus(DWORD type, DWORD state) {
 DWORD ModelLibrary::Launch(DWORD flags) {
   std::string path;
   if (store_.ReadString(manager_settings::kCoreSection, manager_settings::kPathValue,
-                        manager_settings::kPathBufferSize, manager_settings::kPathDefault, &path) != kOk) {
+                        manager_settings::kPathBufferSize, manager_settings::kPathDefault,
+                        &path) != kOk) {
     return BL_ERR_NO_PATH;
   }
   bool refused = faults_.Next(FaultPoint::CreateProcessA) != 0 || path.empty();
