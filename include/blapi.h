@@ -5,6 +5,12 @@
  * bit 28 set. Functions that talk to the manager find its window afresh on every call and wait,
  * without a time limit, for its window procedure to answer. Nothing is kept between calls.
  *
+ * After a failure code, GetLastError() gives the system's reason, as each function says below;
+ * the result code itself is the same with or without it. BL_ERR_NULL_ARG, BL_ERR_BAD_CONN_TYPE,
+ * BL_ERR_BAD_CONN_STATE and BL_ERR_BAD_APP_ACTION leave ERROR_INVALID_PARAMETER. After BL_OK,
+ * BL_ERR_NOT_RUNNING and BL_ERR_NOT_CONFIRMED nothing is promised: the last error is whatever
+ * the system calls made on the way left there. Read it at once, before any other call.
+ *
  * Usable from C (C89 and later) and C++, in 32-bit and 64-bit programs: BLAPI.dll comes for
  * both, with the same exports at the same ordinals. Link against an import library (libblapi.dll.a
  * for MinGW, BLAPI.lib for MSVC-style linkers), or load BLAPI.dll and import by name or by
@@ -88,6 +94,12 @@ extern "C" {
  * SendMessageA, which waits, without a time limit, until the manager's window procedure
  * returns; a manager that hangs in it keeps the caller waiting as long. Every function that
  * sends returns BL_ERR_NOT_RUNNING, having sent nothing, when there is no manager window.
+ * A function that blocks is best called off the thread that runs the caller's windows, whose
+ * messages wait meanwhile (none are pumped).
+ *
+ * Threads: any function may be called from any thread, and several at once; nothing is
+ * serialised. Calls that change the same thing race as the separate steps they are (see
+ * BlSetCommStatus and BlSetAppStatus).
  *
  * Replies: a function that looks at the manager's reply takes its low 32 bits, (DWORD) of the
  * LRESULT. In a 64-bit process the reply of a 32-bit manager arrives sign-extended; taking the
@@ -95,13 +107,14 @@ extern "C" {
  */
 
 /* @2: stores BL_API_VERSION at *version. Works without the manager; sends nothing.
- * Returns BL_OK, or BL_ERR_NULL_ARG when version is null. Does not block. */
+ * Returns BL_OK, or BL_ERR_NULL_ARG when version is null (last error ERROR_INVALID_PARAMETER).
+ * Does not block. */
 DWORD WINAPI BlGetApiVersion(DWORD* version);
 
 /* @100: asks the manager for its sync status (sends CMD_SYNC_STATUS) and stores 1 at *syncStatus
  * when the low 32 bits of the reply are nonzero, 0 when they are zero.
- * Returns BL_OK; BL_ERR_NULL_ARG when syncStatus is null (tested first: nothing is sent);
- * BL_ERR_NOT_RUNNING, storing nothing. Blocks for the send. */
+ * Returns BL_OK; BL_ERR_NULL_ARG when syncStatus is null (tested first: nothing is sent; last
+ * error ERROR_INVALID_PARAMETER); BL_ERR_NOT_RUNNING, storing nothing. Blocks for the send. */
 DWORD WINAPI BlGetSyncStatus(DWORD* syncStatus);
 
 /* @101: asks whether the manager is ready (sends CMD_STATUS).
@@ -135,7 +148,14 @@ DWORD WINAPI BlResetComm(void);
  * state into the setting as a REG_DWORD. Then reads the flag again.
  * Returns BL_OK when the flag now equals state; BL_ERR_BAD_CONN_STATE when state is neither 0
  * nor 1 (tested first); BL_ERR_BAD_CONN_TYPE; BL_ERR_SETTING_WRITE when the write failed;
- * BL_ERR_NOT_CONFIRMED when the flag read back differs. Blocks for the send, if any. */
+ * BL_ERR_NOT_CONFIRMED when the flag read back differs. Blocks for the send, if any.
+ * Last error after BL_ERR_SETTING_WRITE: the status of the registry call that failed (creating
+ * the key, querying the stored value's type, or setting it), or ERROR_UNSUPPORTED_TYPE when the
+ * stored value is not a REG_DWORD (a decimal text, say): such a value is never overwritten, so
+ * every switch of that listener without the manager fails until it is repaired or removed.
+ * After BL_ERR_NOT_CONFIRMED the listener is in whatever state BlGetCommStatus then reports;
+ * nothing is undone. Two calls at once on one listener may both find it differing and toggle
+ * it twice, leaving it as it was. */
 DWORD WINAPI BlSetCommStatus(DWORD type, DWORD state);
 
 /* @107: stores at *state the listener flag of type CONN_LOCAL, CONN_MODEM or CONN_NETWORK as the
@@ -143,13 +163,14 @@ DWORD WINAPI BlSetCommStatus(DWORD type, DWORD state);
  * default: 1 for CONN_LOCAL, 0 for the others. Sends nothing and changes nothing, whether or not
  * the manager runs.
  * Returns BL_OK; BL_ERR_BAD_CONN_TYPE (tested first), storing nothing; BL_ERR_NULL_ARG when state
- * is null. Does not block. */
+ * is null; both with the last error ERROR_INVALID_PARAMETER. Does not block. */
 DWORD WINAPI BlGetCommStatus(DWORD type, DWORD* state);
 
 /* @108: asks the manager to refresh its conduit information (sends CMD_REFRESH_CONDUITS).
  * Returns the low 32 bits of the manager's reply, whatever they are (a reply of 0 reads as
  * BL_OK, and a reply may look like any result code), or BL_ERR_NOT_RUNNING. Blocks for the
- * send. */
+ * send. The last error promises nothing after it, whatever the reply: the reply is the
+ * manager's, not a failure of the library's. */
 DWORD WINAPI BlRefreshConduitInfo(void);
 
 /* @109: stops (APP_STOP), starts (APP_START) or restarts (APP_RESTART) the manager.
@@ -160,13 +181,31 @@ DWORD WINAPI BlRefreshConduitInfo(void);
  * (CreateProcessA) with the switches that flags select (LAUNCH_FLAG_*) as its command line, and
  * looks for its window every 100 ms until it appears.
  * Restart: sends CMD_QUIT and, whatever the reply, waits for the window to go; then starts as
- * above.
+ * above. With no manager running, a restart simply starts it.
+ * The manager is started with none of the caller's handles: handle inheritance is off and its
+ * standard input, output and error are null, so a caller's pipes and files stay the caller's
+ * (a script reading the caller's output does not wait for the manager). It gets the caller's
+ * environment and current directory.
  * Returns BL_OK; BL_ERR_BAD_APP_ACTION for any other action, with nothing sent;
  * BL_ERR_STOP_FAILED when the manager refuses to quit (stop only) or its window is still there
  * after about 6 s; BL_ERR_NO_PATH when the path setting cannot be read (not a text, 512 bytes or
  * more); BL_ERR_LAUNCH_FAILED when the path is empty or no program, or no window has appeared
  * after about 120 s (the launched process is left running).
- * Blocks, besides the sends: about 6.1 s at most to stop, 120.1 s to start, 126 s to restart. */
+ * BL_OK from a stop means that the manager's window has gone, not that its process has ended.
+ * Last error after each failure:
+ *   BL_ERR_BAD_APP_ACTION: ERROR_INVALID_PARAMETER.
+ *   BL_ERR_STOP_FAILED: ERROR_REQUEST_REFUSED when the manager did not acknowledge the quit
+ *     (stop only); ERROR_TIMEOUT when its window did not go within the wait.
+ *   BL_ERR_NO_PATH: the status of the registry call that failed; ERROR_MORE_DATA for a path too
+ *     long for its 512-byte buffer; ERROR_UNSUPPORTED_TYPE for a value that is not REG_SZ
+ *     (REG_EXPAND_SZ included); ERROR_NOT_ENOUGH_MEMORY when the path's buffer could not be had.
+ *   BL_ERR_LAUNCH_FAILED: CreateProcessA's own error when the process could not be created (a
+ *     missing value reads as the empty path, which it refuses: ERROR_PATH_NOT_FOUND under
+ *     Wine); ERROR_TIMEOUT when it was created but its window did not appear within the wait;
+ *     ERROR_NOT_ENOUGH_MEMORY when the command line could not be built.
+ * Nothing is serialised: two starts at once may both find no manager and launch two.
+ * Blocks, besides the sends: about 6.1 s at most to stop, 120.1 s to start, 126 s to restart;
+ * call it off the thread that runs the caller's windows. */
 DWORD WINAPI BlSetAppStatus(DWORD action, DWORD flags);
 
 /* @1110: asks the manager to show a file link (sends CMD_FILE_LINK); value goes to the manager

@@ -38,6 +38,9 @@ set(expected_slots 1109)
 set(allowed_kernel32.dll
   Sleep                                  # waits for the manager's window
   CreateProcessA CloseHandle             # starting the manager
+  GetLastError                           # CreateProcessA's reason, taken where it fails
+  SetLastError                           # each export's failure reason, set just before it
+                                         # returns (the library keeps no state or TLS for it)
   GlobalAlloc GlobalReAlloc GlobalLock GlobalUnlock GlobalFree lstrlenA  # text buffer
 )
 set(allowed_user32.dll

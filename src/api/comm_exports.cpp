@@ -1,6 +1,7 @@
 // The exported functions of the connection listeners.
 #include "blapi.h"
 
+#include "api/last_error.h"
 #include "api/library_state.h"
 #include "manager/listener_settings.h"
 #include "manager/manager_link.h"
@@ -12,30 +13,29 @@ extern "C" {
 DWORD WINAPI BlGetCommStatus(DWORD type, DWORD* state) {
   const ListenerSetting* setting = ListenerSettingOf(type);
   if (setting == nullptr) {
-    return BL_ERR_BAD_CONN_TYPE;
+    return BadArgument(BL_ERR_BAD_CONN_TYPE);
   }
   if (state == nullptr) {
-    return BL_ERR_NULL_ARG;
+    return BadArgument(BL_ERR_NULL_ARG);
   }
   *state = Link().ReadListenerSetting(setting->valueName, setting->defaultState);
   return BL_OK;
 }
 
 // The state first, then the type: a bad state and a bad type together give BL_ERR_BAD_CONN_STATE.
+// The type's row is looked up once and handed to the one member that switches any listener.
 DWORD WINAPI BlSetCommStatus(DWORD type, DWORD state) {
   if (state != 0 && state != 1) {
-    return BL_ERR_BAD_CONN_STATE;
+    return BadArgument(BL_ERR_BAD_CONN_STATE);
   }
-  switch (type) {
-    case CONN_LOCAL:
-      return Link().SetLocalListener(state);
-    case CONN_MODEM:
-      return Link().SetModemListener(state);
-    case CONN_NETWORK:
-      return Link().SetNetworkListener(state);
-    default:
-      return BL_ERR_BAD_CONN_TYPE;
+  const ListenerSetting* setting = ListenerSettingOf(type);
+  if (setting == nullptr) {
+    return BadArgument(BL_ERR_BAD_CONN_TYPE);
   }
+  DWORD reason = ERROR_SUCCESS;
+  DWORD result = Link().SetListener(*setting, state, &reason);
+  // Only a failed write has a system reason; a flag not confirmed has none.
+  return result == BL_ERR_SETTING_WRITE ? FailWith(result, reason) : result;
 }
 
 }  // extern "C"

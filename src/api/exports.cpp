@@ -2,6 +2,7 @@
 // handing the request to ManagerLink.
 #include "blapi.h"
 
+#include "api/last_error.h"
 #include "api/library_state.h"
 #include "manager/manager_link.h"
 
@@ -23,7 +24,7 @@ extern "C" {
 
 DWORD WINAPI BlGetApiVersion(DWORD* version) {
   if (version == nullptr) {
-    return BL_ERR_NULL_ARG;
+    return BadArgument(BL_ERR_NULL_ARG);
   }
   *version = BL_API_VERSION;
   return BL_OK;
@@ -31,7 +32,7 @@ DWORD WINAPI BlGetApiVersion(DWORD* version) {
 
 DWORD WINAPI BlGetSyncStatus(DWORD* syncStatus) {
   if (syncStatus == nullptr) {
-    return BL_ERR_NULL_ARG;
+    return BadArgument(BL_ERR_NULL_ARG);
   }
   LRESULT reply = 0;
   if (!Link().SendManagerCommand(CMD_SYNC_STATUS, 0, &reply)) {
@@ -67,8 +68,11 @@ DWORD WINAPI BlRefreshConduitInfo(void) {
   return ManagerLink::ReplyValue(reply);
 }
 
+// Every failure of ChangeAppStatus comes with a system reason.
 DWORD WINAPI BlSetAppStatus(DWORD action, DWORD flags) {
-  return Link().ChangeAppStatus(action, flags);
+  DWORD reason = ERROR_SUCCESS;
+  DWORD result = Link().ChangeAppStatus(action, flags, &reason);
+  return result == BL_OK ? result : FailWith(result, reason);
 }
 
 DWORD WINAPI BlDisplayFileLink(DWORD value) {

@@ -11,7 +11,9 @@ HINSTANCE g_module = nullptr;
 ManagerLink* g_link = nullptr;
 LONG g_attachCount = 0;
 // The ManagerLink, the library's one heap object, lives on the C library's heap (msvcrt.dll on
-// Windows), which needs no C++ run-time support.
+// Windows), which needs no C++ run-time support. It stays a heap object, not plain functions,
+// because the load's contract is one link created at attach and freed at detach, and its failed
+// allocation (this allocator, which tests replace) must be seen to change nothing.
 LinkAllocator g_allocateLink = malloc;
 
 ManagerLink* CreateLink() {

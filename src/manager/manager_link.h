@@ -6,11 +6,18 @@
 // may call any operation at any time, and a default-constructed object is as good as another.
 // Sends wait for the manager's window procedure without a time limit; the waits poll the window
 // every 100 ms on the caller's thread and neither pump nor dispatch the caller's messages.
+//
+// The system's reason for a failure travels up beside the result: the operations that can fail
+// for a reason of the system take a `reason` out-parameter (ignored when null), which they write
+// only when they return a failure code; the export sets the thread's last error from it once,
+// just before it returns, because the clean-up on the way back (a text buffer's GlobalUnlock, for
+// one) may overwrite the last error in between.
 #pragma once
 
 #include <windows.h>
 
 class TextBuffer;
+struct ListenerSetting;
 
 class ManagerLink {
  public:
@@ -41,18 +48,29 @@ class ManagerLink {
   int WaitForManagerStart() const;
 
   // Listener settings (manager_listeners.cpp).
-  // Each switches one listener to `state` (0 or 1) and answers with a result code of blapi.h.
+  // Switches the listener of `row` to `state` (0 or 1) and answers with a result code of
+  // blapi.h; with BL_ERR_SETTING_WRITE, `reason` gets the store's status of the failed write.
+  DWORD SetListener(const ListenerSetting& row, DWORD state, DWORD* reason = nullptr) const;
+  // The same, each for its own listener's row.
   DWORD SetLocalListener(DWORD state) const;
   DWORD SetModemListener(DWORD state) const;
   DWORD SetNetworkListener(DWORD state) const;
   // The stored flag of "Brimlet Manager"/`valueName`, or `defaultState` when it cannot be read.
   DWORD ReadListenerSetting(const char* valueName, DWORD defaultState) const;
-  // The settings store's own result code of writing the flag: 0, or a negative store code.
-  int WriteListenerSetting(const char* valueName, DWORD state) const;
+  // The settings store's own result code of writing the flag: 0, or a negative store code, with
+  // the store's status in `status` unless that is null.
+  int WriteListenerSetting(const char* valueName, DWORD state, LSTATUS* status = nullptr) const;
 
-  // Process control (manager_process.cpp).
-  DWORD ChangeAppStatus(DWORD action, DWORD flags) const;
-  DWORD LaunchManager(DWORD flags) const;
+  // Process control (manager_process.cpp). On a failure, `reason` gets the system's reason:
+  // ERROR_REQUEST_REFUSED for a refused quit, ERROR_TIMEOUT for a wait that ran out, and what
+  // LaunchManager and ReadManagerPath report.
+  DWORD ChangeAppStatus(DWORD action, DWORD flags, DWORD* reason = nullptr) const;
+  // With BL_ERR_NO_PATH, what ReadManagerPath reports, or ERROR_NOT_ENOUGH_MEMORY when the
+  // path's buffer could not be had; with BL_ERR_LAUNCH_FAILED, CreateProcessA's own error,
+  // ERROR_TIMEOUT when the window did not appear in time, or ERROR_NOT_ENOUGH_MEMORY when the
+  // command line could not be built.
+  DWORD LaunchManager(DWORD flags, DWORD* reason = nullptr) const;
   void AppendStartSwitches(DWORD flags, TextBuffer& command) const;
-  DWORD ReadManagerPath(char* buffer, int* size) const;
+  // With BL_ERR_NO_PATH, the store's status of the failed read.
+  DWORD ReadManagerPath(char* buffer, int* size, DWORD* reason = nullptr) const;
 };

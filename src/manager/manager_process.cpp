@@ -1,6 +1,7 @@
 // The manager's process: stopping it through its window, starting it from its program path with
 // the switches the launch flags choose, and waiting for its window to go or come.
 #include "manager/manager_link.h"
+#include "manager/manager_settings.h"
 
 #include "blapi.h"
 #include "settings/settings_store.h"
@@ -9,7 +10,14 @@
 namespace {
 
 // The room LaunchManager asks for the program path, terminating zero included.
-constexpr int kPathBufferSize = 512;
+using manager_settings::kPathBufferSize;
+
+// Writes the system's reason for a failure where the caller asked for one.
+void Report(DWORD* reason, DWORD value) {
+  if (reason != nullptr) {
+    *reason = value;
+  }
+}
 
 // The command-line switches in the order they are appended; each begins with its space.
 constexpr int kMaxStartSwitches = 5;
@@ -51,27 +59,28 @@ int StartSwitchesLength(DWORD flags) {
   return length;
 }
 
-// Owns a process or thread handle that a launch gave back, and closes it at the end of its scope.
-class ScopedHandle {
- public:
-  explicit ScopedHandle(HANDLE handle) : handle_(handle) {}
-  ~ScopedHandle() {
-    if (handle_ != nullptr) {
-      CloseHandle(handle_);
-    }
-  }
-  ScopedHandle(const ScopedHandle&) = delete;
-  ScopedHandle& operator=(const ScopedHandle&) = delete;
-
- private:
-  HANDLE handle_;
-};
-
-// The launched process is not tracked: its handles are closed at once, before the wait for its
-// window, so that nothing is left open whatever the wait's outcome.
+// The launched process is not tracked: its handles are closed on the spot, the thread's first,
+// before the wait for its window, so that nothing is left open whatever the wait's outcome.
 void CloseLaunchHandles(const PROCESS_INFORMATION& process) {
-  ScopedHandle processHandle(process.hProcess);
-  ScopedHandle threadHandle(process.hThread);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+}
+
+// The start-up record of the launch. The manager is a long-lived program of its own and gets
+// none of the caller's handles: inheritance is off (see LaunchManager), and its three standard
+// handles are null with STARTF_USESTDHANDLES, deliberately, because without the flag the system
+// (Wine, at least) hands it the caller's standard streams all the same, and a caller whose output
+// goes into a pipe would then wait for the manager to exit. Null handles need no inheritance: the
+// flag asks for it only to pass real ones.
+STARTUPINFOA ManagerStartupInfo() {
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
+  startup.wShowWindow = SW_SHOWDEFAULT;
+  startup.hStdInput = nullptr;
+  startup.hStdOutput = nullptr;
+  startup.hStdError = nullptr;
+  return startup;
 }
 
 // Ends the path that the read left in `buffer`, `size` bytes as the store reported them. A text
@@ -95,13 +104,16 @@ bool TerminatePath(TextBuffer& path, char* buffer, int size) {
 // Reads the program path into `path`'s block. GetBuffer answers null when it could not reserve
 // the 512 bytes; the read is then not made at all, so it is never offered more room than the
 // block really has, and the path counts as unreadable.
-DWORD ReadPathInto(const ManagerLink& link, TextBuffer& path) {
+DWORD ReadPathInto(const ManagerLink& link, TextBuffer& path, DWORD* reason) {
   char* buffer = path.GetBuffer(kPathBufferSize);
   DWORD result = BL_ERR_NO_PATH;
-  if (buffer != nullptr) {
+  if (buffer == nullptr) {
+    Report(reason, ERROR_NOT_ENOUGH_MEMORY);
+  } else {
     int size = kPathBufferSize;
-    result = link.ReadManagerPath(buffer, &size);
+    result = link.ReadManagerPath(buffer, &size, reason);
     if (result == BL_OK && !TerminatePath(path, buffer, size)) {
+      Report(reason, ERROR_NOT_ENOUGH_MEMORY);
       result = BL_ERR_NO_PATH;
     }
   }
@@ -111,66 +123,84 @@ DWORD ReadPathInto(const ManagerLink& link, TextBuffer& path) {
 
 // Starts the manager unless its window already exists; a running manager keeps the switches it
 // was started with.
-DWORD StartManager(const ManagerLink& link, DWORD flags) {
+DWORD StartManager(const ManagerLink& link, DWORD flags, DWORD* reason) {
   if (link.FindManagerWindow() != nullptr) {
     return BL_OK;
   }
-  return link.LaunchManager(flags);
+  return link.LaunchManager(flags, reason);
+}
+
+// The wait for the window to go, after the quit request: ERROR_TIMEOUT when it stays.
+DWORD AwaitManagerExit(const ManagerLink& link, DWORD* reason) {
+  if (link.WaitForManagerExit() == 1) {
+    return BL_OK;
+  }
+  Report(reason, ERROR_TIMEOUT);
+  return BL_ERR_STOP_FAILED;
 }
 
 }  // namespace
 
-DWORD ManagerLink::ChangeAppStatus(DWORD action, DWORD flags) const {
+DWORD ManagerLink::ChangeAppStatus(DWORD action, DWORD flags, DWORD* reason) const {
   switch (action) {
     case APP_STOP:
       if (RequestManagerQuit() != BL_OK) {
+        Report(reason, ERROR_REQUEST_REFUSED);
         return BL_ERR_STOP_FAILED;
       }
-      return WaitForManagerExit() == 1 ? BL_OK : BL_ERR_STOP_FAILED;
+      return AwaitManagerExit(*this, reason);
     case APP_START:
-      return StartManager(*this, flags);
-    case APP_RESTART:
+      return StartManager(*this, flags, reason);
+    case APP_RESTART: {
       // The quit's answer does not matter here: a manager that refuses it but closes its window
       // in time is started again all the same.
       RequestManagerQuit();
-      if (WaitForManagerExit() == 0) {
-        return BL_ERR_STOP_FAILED;
+      DWORD stopped = AwaitManagerExit(*this, reason);
+      if (stopped != BL_OK) {
+        return stopped;
       }
-      return StartManager(*this, flags);
+      return StartManager(*this, flags, reason);
+    }
     default:
+      Report(reason, ERROR_INVALID_PARAMETER);
       return BL_ERR_BAD_APP_ACTION;
   }
 }
 
-DWORD ManagerLink::LaunchManager(DWORD flags) const {
+DWORD ManagerLink::LaunchManager(DWORD flags, DWORD* reason) const {
   TextBuffer path;
   TextBuffer command;
-  if (ReadPathInto(*this, path) != BL_OK) {
+  if (ReadPathInto(*this, path, reason) != BL_OK) {
     return BL_ERR_NO_PATH;
   }
   AppendStartSwitches(flags, command);
   // The appends report nothing; a command line shorter than the switches chosen means that its
   // storage could not be had, and the manager is not started without the switches asked for.
   if (command.GetLength() != StartSwitchesLength(flags)) {
+    Report(reason, ERROR_NOT_ENOUGH_MEMORY);
     return BL_ERR_LAUNCH_FAILED;
   }
 
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof(startup);
-  startup.dwFlags = STARTF_USESHOWWINDOW;
-  startup.wShowWindow = SW_SHOWDEFAULT;
+  STARTUPINFOA startup = ManagerStartupInfo();
   PROCESS_INFORMATION process = {};
   // The command line holds the switches only, not the program path: the manager reads them from
   // its command line as they are. CreateProcessA takes it as writable text; the ANSI function
   // does not write to it, and the text lies in writable memory all the same (the block, or the
-  // shared empty text).
+  // shared empty text). Handle inheritance is off: nothing of the caller's is meant for the
+  // manager, and its environment still passes through the null environment argument.
   BOOL created = CreateProcessA(path.CStr(), const_cast<char*>(command.CStr()), nullptr, nullptr,
-                                TRUE, NORMAL_PRIORITY_CLASS, nullptr, nullptr, &startup, &process);
+                                FALSE, NORMAL_PRIORITY_CLASS, nullptr, nullptr, &startup, &process);
   if (!created) {
+    // Taken at once: the text buffers' clean-up on the way out may change the last error.
+    Report(reason, GetLastError());
     return BL_ERR_LAUNCH_FAILED;
   }
   CloseLaunchHandles(process);
-  return WaitForManagerStart() == 1 ? BL_OK : BL_ERR_LAUNCH_FAILED;
+  if (WaitForManagerStart() != 1) {
+    Report(reason, ERROR_TIMEOUT);
+    return BL_ERR_LAUNCH_FAILED;
+  }
+  return BL_OK;
 }
 
 void ManagerLink::AppendStartSwitches(DWORD flags, TextBuffer& command) const {
@@ -181,6 +211,12 @@ void ManagerLink::AppendStartSwitches(DWORD flags, TextBuffer& command) const {
   }
 }
 
-DWORD ManagerLink::ReadManagerPath(char* buffer, int* size) const {
-  return ReadSettingString("Core", "BrimletPath", buffer, size, "") == 0 ? BL_OK : BL_ERR_NO_PATH;
+DWORD ManagerLink::ReadManagerPath(char* buffer, int* size, DWORD* reason) const {
+  LSTATUS status = ERROR_SUCCESS;
+  if (ReadSettingString(manager_settings::kCoreSection, manager_settings::kPathValue, buffer, size,
+                        manager_settings::kPathDefault, &status) == SETTING_OK) {
+    return BL_OK;
+  }
+  Report(reason, static_cast<DWORD>(status));
+  return BL_ERR_NO_PATH;
 }

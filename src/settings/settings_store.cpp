@@ -1,5 +1,6 @@
 #include "settings/settings_store.h"
 
+#include "manager/manager_settings.h"
 #include "settings/decimal_text.h"
 #include "settings/registry_key.h"
 
@@ -7,9 +8,11 @@
 
 namespace {
 
-constexpr char kBasePath[] = "Software\\Calvora\\Tevra Revurez\\";
+using manager_settings::kBaseKey;
+
 constexpr int kKeyPathCapacity = 300;
-static_assert(sizeof(kBasePath) - 1 + kSettingNameLimit + 1 <= kKeyPathCapacity,
+// The base key, its backslash, the longest section name and the terminating zero.
+static_assert(sizeof(kBaseKey) - 1 + 1 + kSettingNameLimit + 1 <= kKeyPathCapacity,
               "the longest section name must fit the key path buffer");
 
 // A number setting is read into a slot of 4 bytes first; a text too long for it is read again
@@ -43,15 +46,19 @@ int CheckNames(const char* section, const char* valueName) {
   return SETTING_OK;
 }
 
-// The section's key below HKEY_CURRENT_USER: the base path followed by the section, unchanged,
-// so a backslash in the section reaches a deeper key. Built from a checked section name, which
-// the length limit keeps within the buffer; the copy is bounded by the buffer all the same.
+// The section's key below HKEY_CURRENT_USER: the base key, a backslash and the section,
+// unchanged, so a backslash in the section reaches a deeper key. Built from a checked section
+// name, which the length limit keeps within the buffer; the copy is bounded by the buffer all the
+// same.
 class SettingKeyPath {
  public:
   explicit SettingKeyPath(const char* section) {
     int at = 0;
-    for (const char* from = kBasePath; *from != '\0' && at < kKeyPathCapacity - 1; ++from) {
+    for (const char* from = kBaseKey; *from != '\0' && at < kKeyPathCapacity - 1; ++from) {
       text_[at++] = *from;
+    }
+    if (at < kKeyPathCapacity - 1) {
+      text_[at++] = '\\';
     }
     for (const char* from = section; *from != '\0' && at < kKeyPathCapacity - 1; ++from) {
       text_[at++] = *from;
@@ -64,8 +71,53 @@ class SettingKeyPath {
   char text_[kKeyPathCapacity];
 };
 
-LSTATUS OpenSettingKey(const SettingKeyPath& path, RegistryKey& key) {
-  return RegOpenKeyExA(HKEY_CURRENT_USER, path.Text(), 0, KEY_ALL_ACCESS, key.Receive());
+// Records the status of the registry call that failed, for the caller's report.
+int RegistryFailure(LSTATUS failedStatus, LSTATUS& failed) {
+  failed = failedStatus;
+  return SETTING_ERR_REGISTRY;
+}
+
+// The system's reason reported beside a result; `failed` is the status of the registry call that
+// failed, which only SETTING_ERR_REGISTRY carries.
+LSTATUS StatusOf(int result, LSTATUS failed) {
+  switch (result) {
+    case SETTING_OK:
+      return ERROR_SUCCESS;
+    case SETTING_ERR_REGISTRY:
+      return failed;
+    case SETTING_ERR_BUFFER_TOO_SMALL:
+      return ERROR_MORE_DATA;
+    case SETTING_ERR_WRONG_TYPE:
+      return ERROR_UNSUPPORTED_TYPE;
+    default:  // the argument codes
+      return ERROR_INVALID_PARAMETER;
+  }
+}
+
+int Reported(int result, LSTATUS failed, LSTATUS* status) {
+  if (status != nullptr) {
+    *status = StatusOf(result, failed);
+  }
+  return result;
+}
+
+// The opening step both reads share: the names checked, then the section's key opened with full
+// access. SETTING_OK with the key open, or with `missing` set and no key when the key does not
+// exist, so that the read delivers its default; otherwise the names' code, or
+// SETTING_ERR_REGISTRY with the open's status in `failed`.
+int OpenKeyToRead(const char* section, const char* valueName, RegistryKey& key, bool& missing,
+                  LSTATUS& failed) {
+  int names = CheckNames(section, valueName);
+  if (names != SETTING_OK) {
+    return names;
+  }
+  SettingKeyPath path(section);
+  LSTATUS opened = RegOpenKeyExA(HKEY_CURRENT_USER, path.Text(), 0, KEY_ALL_ACCESS, key.Receive());
+  missing = opened == ERROR_FILE_NOT_FOUND;
+  if (opened != ERROR_SUCCESS && !missing) {
+    return RegistryFailure(opened, failed);
+  }
+  return SETTING_OK;
 }
 
 // The registry takes an unsigned byte count. A negative count from the caller would turn into a
@@ -130,25 +182,20 @@ int DeliverNumber(DWORD* number, DWORD value) {
 }
 
 // Deletes the section's own key, which this call created and has closed again. Keys above it
-// that were created with it stay. Nothing is left to report if this fails too.
+// that were created with it stay. Nothing is left to report if this fails too: the failure that
+// led here is the one reported.
 void DeleteCreatedKey(const SettingKeyPath& path) { RegDeleteKeyA(HKEY_CURRENT_USER, path.Text()); }
 
-}  // namespace
-
-int ReadSettingString(const char* section, const char* valueName, char* buffer, int* size,
-                      const char* defaultText) {
-  int names = CheckNames(section, valueName);
-  if (names != SETTING_OK) {
-    return names;
-  }
-  SettingKeyPath path(section);
+int ReadString(const char* section, const char* valueName, char* buffer, int* size,
+               const char* defaultText, LSTATUS& failed) {
   RegistryKey key;
-  LSTATUS opened = OpenSettingKey(path, key);
-  if (opened == ERROR_FILE_NOT_FOUND) {
-    return DeliverDefaultText(buffer, size, defaultText);
+  bool missing = false;
+  int opened = OpenKeyToRead(section, valueName, key, missing, failed);
+  if (opened != SETTING_OK) {
+    return opened;
   }
-  if (opened != ERROR_SUCCESS) {
-    return SETTING_ERR_REGISTRY;
+  if (missing) {
+    return DeliverDefaultText(buffer, size, defaultText);
   }
   if (size == nullptr) {
     return SETTING_ERR_NULL_ARG;
@@ -182,23 +229,19 @@ int ReadSettingString(const char* section, const char* valueName, char* buffer, 
   if (queried == ERROR_FILE_NOT_FOUND) {
     return DeliverDefaultText(buffer, size, defaultText);
   }
-  return SETTING_ERR_REGISTRY;
+  return RegistryFailure(queried, failed);
 }
 
-int ReadSettingNumber(const char* section, const char* valueName, DWORD* number,
-                      DWORD defaultNumber) {
-  int names = CheckNames(section, valueName);
-  if (names != SETTING_OK) {
-    return names;
-  }
-  SettingKeyPath path(section);
+int ReadNumber(const char* section, const char* valueName, DWORD* number, DWORD defaultNumber,
+               LSTATUS& failed) {
   RegistryKey key;
-  LSTATUS opened = OpenSettingKey(path, key);
-  if (opened == ERROR_FILE_NOT_FOUND) {
-    return DeliverDefaultNumber(number, defaultNumber);
+  bool missing = false;
+  int opened = OpenKeyToRead(section, valueName, key, missing, failed);
+  if (opened != SETTING_OK) {
+    return opened;
   }
-  if (opened != ERROR_SUCCESS) {
-    return SETTING_ERR_REGISTRY;
+  if (missing) {
+    return DeliverDefaultNumber(number, defaultNumber);
   }
 
   BYTE slot[kNumberSlotSize] = {};
@@ -213,7 +256,7 @@ int ReadSettingNumber(const char* section, const char* valueName, DWORD* number,
                                          reinterpret_cast<BYTE*>(text), &textCount);
     key.Close();
     if (requeried != ERROR_SUCCESS) {
-      return SETTING_ERR_REGISTRY;  // a text of more than 16 bytes included
+      return RegistryFailure(requeried, failed);  // a text of more than 16 bytes included
     }
     // Converted as text whatever type this second query reported.
     return DeliverNumber(number, NumberFromText(text, textCount, sizeof text));
@@ -224,7 +267,7 @@ int ReadSettingNumber(const char* section, const char* valueName, DWORD* number,
     return DeliverDefaultNumber(number, defaultNumber);
   }
   if (queried != ERROR_SUCCESS) {
-    return SETTING_ERR_REGISTRY;  // ERROR_MORE_DATA for a value of any other type included
+    return RegistryFailure(queried, failed);  // ERROR_MORE_DATA for any other type included
   }
   if (type == REG_DWORD) {
     return DeliverNumber(number, NumberFromBytes(slot, count));
@@ -236,7 +279,7 @@ int ReadSettingNumber(const char* section, const char* valueName, DWORD* number,
   return SETTING_ERR_WRONG_TYPE;
 }
 
-int WriteSettingNumber(const char* section, const char* valueName, DWORD number) {
+int WriteNumber(const char* section, const char* valueName, DWORD number, LSTATUS& failed) {
   int names = CheckNames(section, valueName);
   if (names != SETTING_OK) {
     return names;
@@ -248,21 +291,21 @@ int WriteSettingNumber(const char* section, const char* valueName, DWORD number)
       RegCreateKeyExA(HKEY_CURRENT_USER, path.Text(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                       KEY_ALL_ACCESS, nullptr, key.Receive(), &disposition);
   if (created != ERROR_SUCCESS) {
-    return SETTING_ERR_REGISTRY;  // nothing was created, so nothing is deleted
+    return RegistryFailure(created, failed);  // nothing was created, so nothing is deleted
   }
   bool createdHere = disposition == REG_CREATED_NEW_KEY;
 
   DWORD type = REG_NONE;
   LSTATUS queried = RegQueryValueExA(key.Get(), valueName, nullptr, &type, nullptr, nullptr);
   if (queried == ERROR_SUCCESS && type != REG_DWORD) {
-    return SETTING_ERR_WRONG_TYPE;  // the stored value keeps its type and data
+    return SETTING_ERR_WRONG_TYPE;  // never overwritten: the value keeps its type and data
   }
   if (queried != ERROR_SUCCESS && queried != ERROR_FILE_NOT_FOUND) {
     key.Close();
     if (createdHere) {
       DeleteCreatedKey(path);
     }
-    return SETTING_ERR_REGISTRY;
+    return RegistryFailure(queried, failed);
   }
 
   const BYTE data[kNumberSlotSize] = {static_cast<BYTE>(number), static_cast<BYTE>(number >> 8),
@@ -276,5 +319,27 @@ int WriteSettingNumber(const char* section, const char* valueName, DWORD number)
   if (createdHere) {
     DeleteCreatedKey(path);
   }
-  return SETTING_ERR_REGISTRY;
+  return RegistryFailure(set, failed);
+}
+
+}  // namespace
+
+int ReadSettingString(const char* section, const char* valueName, char* buffer, int* size,
+                      const char* defaultText, LSTATUS* status) {
+  LSTATUS failed = ERROR_SUCCESS;
+  int result = ReadString(section, valueName, buffer, size, defaultText, failed);
+  return Reported(result, failed, status);
+}
+
+int ReadSettingNumber(const char* section, const char* valueName, DWORD* number,
+                      DWORD defaultNumber, LSTATUS* status) {
+  LSTATUS failed = ERROR_SUCCESS;
+  int result = ReadNumber(section, valueName, number, defaultNumber, failed);
+  return Reported(result, failed, status);
+}
+
+int WriteSettingNumber(const char* section, const char* valueName, DWORD number, LSTATUS* status) {
+  LSTATUS failed = ERROR_SUCCESS;
+  int result = WriteNumber(section, valueName, number, failed);
+  return Reported(result, failed, status);
 }

@@ -6,6 +6,16 @@
 // KEY_ALL_ACCESS, does its work and closes the key before it returns. A missing key or value is
 // not an error for the reads: the caller's default is delivered. The result codes stay inside the
 // library; its callers translate them into their own.
+//
+// The pointer arguments are checked late, each where the first outcome that needs it is reached,
+// not on entry: that order is the behaviour (a registry failure or a missing key decides before a
+// null pointer does), so it is kept on purpose.
+//
+// Each call also reports, through `status` unless that is null, the system's reason beside its
+// result: ERROR_SUCCESS with SETTING_OK; the status of the registry call that failed with
+// SETTING_ERR_REGISTRY; ERROR_MORE_DATA with SETTING_ERR_BUFFER_TOO_SMALL; ERROR_UNSUPPORTED_TYPE
+// with SETTING_ERR_WRONG_TYPE; ERROR_INVALID_PARAMETER with the argument codes. The store never
+// touches the thread's last error: the registry calls return their status instead of setting it.
 #pragma once
 
 #include <windows.h>
@@ -30,14 +40,15 @@ constexpr int kSettingNameLimit = 260;
 // stored without its terminator is handed over as read, unterminated when it fills the buffer:
 // the caller must not read past `*size` bytes. A negative `*size` counts as a buffer of 0 bytes.
 int ReadSettingString(const char* section, const char* valueName, char* buffer, int* size,
-                      const char* defaultText);
+                      const char* defaultText, LSTATUS* status = nullptr);
 
 // Reads a REG_DWORD setting, or a REG_SZ one holding decimal text of at most 15 characters, into
 // `*number`, which is written only when the result is SETTING_OK; `defaultNumber` when missing.
 int ReadSettingNumber(const char* section, const char* valueName, DWORD* number,
-                      DWORD defaultNumber);
+                      DWORD defaultNumber, LSTATUS* status = nullptr);
 
 // Stores `number` as REG_DWORD, creating the section's key if needed. An existing value of any
-// other type is left as it is (SETTING_ERR_WRONG_TYPE). After a failure, a key this call created
-// is deleted again.
-int WriteSettingNumber(const char* section, const char* valueName, DWORD number);
+// other type is left as it is, never overwritten (SETTING_ERR_WRONG_TYPE). After a failure, a key
+// this call created is deleted again.
+int WriteSettingNumber(const char* section, const char* valueName, DWORD number,
+                       LSTATUS* status = nullptr);

@@ -51,7 +51,7 @@ int TextBuffer::Internals::CopyText(TextBuffer& buffer, const char* text, int le
     return 0;
   }
   if (buffer.capacity < length + 1) {
-    int result = buffer.Reserve(AddSizes(length, kSmallestBlock));
+    int result = buffer.Reserve(RoomFor(length, kAssignedHeadroom));
     if (result != 0) {
       return result;
     }
@@ -84,7 +84,7 @@ int TextBuffer::Append(const char* text) {
   // is therefore found again by its offset once the block is where it ends up.
   int offset = Internals::OffsetInBlock(*this, text);
   int length = GetLength();
-  int result = Reserve(AddSizes(AddSizes(length, added), 2));
+  int result = Reserve(RoomFor(AddSizes(length, added), kJoinedHeadroom));
   if (result != 0) {
     return result;
   }
@@ -110,12 +110,12 @@ int TextBuffer::AssignConcat(const char* first, const char* second) {
   // and growing could move both. The two are then joined in a staging block first.
   if (Internals::OffsetInBlock(*this, first) >= 0 || Internals::OffsetInBlock(*this, second) >= 0) {
     TextBuffer staging(static_cast<const char*>(nullptr));
-    int result = staging.Reserve(AddSizes(joined, 2));
+    int result = staging.Reserve(RoomFor(joined, kJoinedHeadroom));
     if (result == 0) {
       result = staging.AssignConcat(first, second);
     }
     if (result == 0) {
-      result = Reserve(AddSizes(joined, 2));
+      result = Reserve(RoomFor(joined, kJoinedHeadroom));
     }
     if (result != 0) {
       return result;
@@ -123,7 +123,7 @@ int TextBuffer::AssignConcat(const char* first, const char* second) {
     memcpy(data, staging.data, static_cast<size_t>(joined) + 1);
     return 0;
   }
-  int result = Reserve(AddSizes(joined, 2));
+  int result = Reserve(RoomFor(joined, kJoinedHeadroom));
   if (result != 0) {
     return result;
   }

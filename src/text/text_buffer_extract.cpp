@@ -66,7 +66,7 @@ TextBuffer TextBuffer::Middle(int start, int count) const {
   } else if (count < 0) {
     count = 0;
   }
-  TextBuffer part(count + 2);
+  TextBuffer part(RoomFor(count, kJoinedHeadroom));
   // A temporary without a block has only the shared empty text: the bytes are not written and
   // the new buffer is empty, which is all an extraction can answer.
   if (part.capacity <= count) {
@@ -83,7 +83,7 @@ TextBuffer TextBuffer::LeftPart(int count) const {
     return Internals::EmptyPart();
   }
   int taken = Smaller(count, length);
-  TextBuffer part(taken + 2);
+  TextBuffer part(RoomFor(taken, kJoinedHeadroom));
   if (part.capacity <= taken) {
     return TextBuffer(static_cast<const char*>(nullptr));  // as in Middle
   }
@@ -98,7 +98,7 @@ TextBuffer TextBuffer::RightPart(int count) const {
     return Internals::EmptyPart();
   }
   int taken = count < 1 ? 0 : Smaller(count, length);
-  TextBuffer part(taken + 2);
+  TextBuffer part(RoomFor(taken, kJoinedHeadroom));
   if (part.capacity <= taken) {
     return TextBuffer(static_cast<const char*>(nullptr));  // as in Middle
   }

@@ -64,3 +64,14 @@ constexpr int kLargestRequest = 0x7FFFFFFF - kGrowthSlack;
 // `a` + `b` for sizes of 0 or more, held at the largest int when the sum would not fit there, so
 // that a reservation for it is refused rather than wrapped round to a small one.
 inline int AddSizes(int a, int b) { return a > 0x7FFFFFFF - b ? 0x7FFFFFFF : a + b; }
+
+// The growth rule: the room asked for a text of `length` bytes is its length plus one of these.
+// An assigned text that does not fit gets generous headroom, so that appends after it seldom
+// grow the block again; a joined text, and an extracted part's temporary, get the terminating
+// zero and one byte more.
+constexpr int kAssignedHeadroom = 256;
+constexpr int kJoinedHeadroom = 2;
+
+// The size to reserve for a text of `length` bytes with `headroom` beyond it, held at the
+// largest int as AddSizes holds it.
+inline int RoomFor(int length, int headroom) { return AddSizes(length, headroom); }

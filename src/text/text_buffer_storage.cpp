@@ -2,37 +2,11 @@
 // access to the storage, and single characters.
 #include "text/text_buffer_internals.h"
 
+#include "platform/owned_handle.h"
+
 #include <string.h>
 
 char TextBuffer::sharedEmptyText[1] = {0};
-
-namespace {
-
-// Owns a block just allocated until the buffer takes it, so that a block the system will not lock
-// is given back.
-class NewBlock {
- public:
-  explicit NewBlock(SIZE_T bytes) : handle_(GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes)) {}
-  ~NewBlock() {
-    if (handle_ != nullptr) {
-      GlobalFree(handle_);
-    }
-  }
-  NewBlock(const NewBlock&) = delete;
-  NewBlock& operator=(const NewBlock&) = delete;
-
-  HGLOBAL Get() const { return handle_; }
-  HGLOBAL Take() {
-    HGLOBAL handle = handle_;
-    handle_ = nullptr;
-    return handle;
-  }
-
- private:
-  HGLOBAL handle_;
-};
-
-}  // namespace
 
 // Each constructor starts without a block and then makes this class's own storage call, whose
 // failure simply leaves the buffer without a block.
@@ -86,8 +60,9 @@ int TextBuffer::Reserve(int size) {
 
 int TextBuffer::Allocate(int size) {
   int bytes = size > kSmallestBlock ? size : kSmallestBlock;
-  NewBlock block(static_cast<SIZE_T>(bytes));
-  if (block.Get() == nullptr) {
+  // Owned until the buffer takes it, so that a block the system will not lock is given back.
+  GlobalBlock block(GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<SIZE_T>(bytes)));
+  if (!block.IsValid()) {
     return TB_ERR_ALLOC_FAILED;
   }
   void* address = GlobalLock(block.Get());
@@ -98,7 +73,7 @@ int TextBuffer::Allocate(int size) {
   // block, the fresh block replaces it, and the one it replaces is given back rather than lost;
   // only once the new one is locked, so that a failure leaves the buffer as it was.
   Release(1);
-  memory = block.Take();
+  memory = block.Release();
   data = static_cast<char*>(address);
   capacity = bytes;
   return 0;

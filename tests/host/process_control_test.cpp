@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -129,15 +130,20 @@ TEST_F(ProcessControl, StartLaunchesThePathWithTheSwitchesOnly) {
   EXPECT_EQ(launch.commandLine, " -d -v -l1");
   EXPECT_TRUE(launch.processAttributesNull);
   EXPECT_TRUE(launch.threadAttributesNull);
-  EXPECT_EQ(launch.inheritHandles, TRUE);
+  // The manager gets none of the caller's handles: no inheritance, and three null standard
+  // handles that the start-up flags say are meant.
+  EXPECT_EQ(launch.inheritHandles, FALSE);
   EXPECT_EQ(launch.creationFlags, static_cast<DWORD>(NORMAL_PRIORITY_CLASS));
   EXPECT_TRUE(launch.environmentNull);
   EXPECT_TRUE(launch.currentDirectoryNull);
   EXPECT_EQ(launch.startupInfo.cb, sizeof(STARTUPINFOA));
-  EXPECT_EQ(launch.startupInfo.dwFlags, static_cast<DWORD>(STARTF_USESHOWWINDOW));
+  EXPECT_EQ(launch.startupInfo.dwFlags,
+            static_cast<DWORD>(STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES));
   EXPECT_EQ(launch.startupInfo.wShowWindow, SW_SHOWDEFAULT);
   EXPECT_EQ(launch.startupInfo.lpDesktop, nullptr);
+  EXPECT_EQ(launch.startupInfo.hStdInput, nullptr);
   EXPECT_EQ(launch.startupInfo.hStdOutput, nullptr);
+  EXPECT_EQ(launch.startupInfo.hStdError, nullptr);
 }
 
 struct SwitchCase {
@@ -222,11 +228,19 @@ TEST_F(ProcessControl, WorstRestartTakesSixtyAndTwelveHundredAndOneSleeps) {
   EXPECT_EQ(platform_test::Now(), 126100u);
 }
 
+// A refused process creation ends the start at once, before any wait: launches refused as they
+// are until a test scripts them, and a failure asked for over a launch that would start.
 TEST_F(ProcessControl, FailedProcessCreationIsALaunchFailure) {
   StorePath(std::string(kManagerPath) + '\0');
-  platform_test::FailLaunches();
+  EXPECT_EQ(BlSetAppStatus(APP_START, 0), BL_ERR_LAUNCH_FAILED);
+  platform_test::SucceedLaunches();
+  platform_test::Fail(platform_test::FaultPoint::CreateProcessA);
   EXPECT_EQ(BlSetAppStatus(APP_START, 0), BL_ERR_LAUNCH_FAILED);
   EXPECT_EQ(CallCount(Call::Sleep), 0u);
+  std::vector<platform_test::ProcessLaunch> launches = platform_test::Launches();
+  ASSERT_EQ(launches.size(), 2u);
+  EXPECT_FALSE(launches[0].succeeded);
+  EXPECT_FALSE(launches[1].succeeded);
 }
 
 struct PathCase {

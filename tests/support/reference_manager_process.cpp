@@ -136,10 +136,16 @@ bool ReferenceManagerProcess::Start(const EnvironmentVariables& environment,
   // CreateProcessA may write into the command line it is given, so it gets a copy of its own.
   std::vector<char> commandLine(switches.begin(), switches.end());
   commandLine.push_back('\0');
+  // Launched as the library launches the manager: no inherited handles and three null standard
+  // handles, which the flags say are meant. Under Wine, inheritance off alone still hands the
+  // child this program's standard streams, which a manager outliving a test would hold open.
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
   startup.wShowWindow = SW_SHOWDEFAULT;
+  startup.hStdInput = nullptr;
+  startup.hStdOutput = nullptr;
+  startup.hStdError = nullptr;
   PROCESS_INFORMATION info = {};
   // Wine, on a heavily loaded machine, now and then refuses a process creation with
   // ERROR_INTERNAL_ERROR that succeeds when asked again; this driver is the tests' own means of

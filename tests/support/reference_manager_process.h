@@ -30,11 +30,12 @@ class ReferenceManagerProcess {
   ReferenceManagerProcess& operator=(const ReferenceManagerProcess&) = delete;
 
   // Starts the program as the library does: CreateProcessA with the program's path as the
-  // application name and `switches` alone as the command line (" -d -v", or ""), but without
-  // handing it this process's inheritable handles. With no
-  // `environment`, the child inherits this process's environment as it stands; otherwise it gets
-  // that environment with the given variables added or replaced. False when the process could not
-  // be created; LastError() then says why.
+  // application name and `switches` alone as the command line (" -d -v", or ""), none of this
+  // process's handles inherited and null standard handles (STARTF_USESTDHANDLES), so the manager
+  // holds none of the test program's streams. With no `environment`, the child inherits this
+  // process's environment as it stands; otherwise it gets that environment with the given
+  // variables added or replaced. False when the process could not be created; LastError() then
+  // says why.
   bool Start(const EnvironmentVariables& environment = {}, const std::string& switches = "");
   DWORD LastError() const { return lastError_; }
 

@@ -26,6 +26,23 @@ State& Processes() {
   return state;
 }
 
+// The last error of a refused launch: the one the test asked for with its failure, else what
+// Windows says of a missing argument or an empty program name, else that of a program that is not
+// there.
+DWORD RefusalError(bool injected, LONG injectedError, LPCSTR applicationName,
+                   LPPROCESS_INFORMATION processInformation, LPSTARTUPINFOA startupInfo) {
+  if (injected) {
+    return static_cast<DWORD>(injectedError);
+  }
+  if (applicationName == nullptr || processInformation == nullptr || startupInfo == nullptr) {
+    return ERROR_INVALID_PARAMETER;
+  }
+  if (*applicationName == '\0') {
+    return ERROR_PATH_NOT_FOUND;
+  }
+  return ERROR_FILE_NOT_FOUND;
+}
+
 HANDLE NewHandle(State& state) {
   std::uintptr_t value = state.nextHandle;
   state.nextHandle += 4;
@@ -73,14 +90,18 @@ extern "C" BOOL WINAPI CreateProcessA(LPCSTR applicationName, LPSTR commandLine,
   platform_test::WindowProcedure procedure;
   {
     std::lock_guard<std::mutex> lock(state.mutex);
+    LONG injectedError = 0;
+    bool injected =
+        platform_host::CallFails(platform_test::FaultPoint::CreateProcessA, &injectedError);
     // As on Windows, a command line or an empty program name never starts a process.
-    bool refused = platform_host::CallFails(platform_test::FaultPoint::CreateProcessA) ||
-                   state.outcome == Outcome::Fail || applicationName == nullptr ||
+    bool refused = injected || state.outcome == Outcome::Fail || applicationName == nullptr ||
                    *applicationName == '\0' || processInformation == nullptr ||
                    startupInfo == nullptr;
     launch.succeeded = !refused;
     state.launches.push_back(launch);
     if (refused) {
+      SetLastError(
+          RefusalError(injected, injectedError, applicationName, processInformation, startupInfo));
       return FALSE;
     }
     processInformation->hProcess = NewHandle(state);
@@ -106,12 +127,6 @@ extern "C" BOOL WINAPI CloseHandle(HANDLE handle) {
 }
 
 namespace platform_test {
-
-void FailLaunches() {
-  State& state = Processes();
-  std::lock_guard<std::mutex> lock(state.mutex);
-  state.outcome = Outcome::Fail;
-}
 
 void SucceedLaunches() {
   State& state = Processes();

@@ -18,5 +18,7 @@ void ResetRegistry();
 void ResetProcesses();
 void ResetMemory();
 void ResetText();
+// The calling thread's last error back to 0; another thread's is its own.
+void ResetLastError();
 
 }  // namespace platform_host

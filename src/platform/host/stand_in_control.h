@@ -6,11 +6,11 @@
 // whether to fail; a failing call changes nothing and writes none of its outputs, and then:
 //   - GlobalAlloc, GlobalReAlloc and GlobalLock return null (a failing GlobalLock counts no lock);
 //   - the registry calls return `error` as their status;
-//   - CreateProcessA returns FALSE, whatever the scripted outcome (process_control.h), and the
+//   - CreateProcessA returns FALSE, whatever the scripted outcome (process_control.h), leaves
+//     `error` in the thread's last error, as the real call leaves its reason there, and the
 //     launch is recorded as not started;
 //   - LinkAllocation (AllocateLink below) returns null.
-// `error` is kept with every failure, so that a call which also reports through the thread's last
-// error can hand it back; the calls above that return no status do not use it.
+// The memory calls and LinkAllocation, which report no reason of their own, do not use `error`.
 //
 //   Fail(FaultPoint::RegOpenKeyExA, 1, false, ERROR_ACCESS_DENIED);  // the next open only
 //   Fail(FaultPoint::GlobalAlloc, 2, true);  // the allocation after next and every later one
@@ -63,7 +63,7 @@ void* AllocateLink(std::size_t size);
 
 // The whole stand-in as new: no windows, the clock at 0, an empty registry, no open handles, no
 // global-memory blocks, launches failing, no string tables, code page 1252, nothing counted or
-// logged, no failure pending.
+// logged, no failure pending, and the calling thread's last error 0.
 void Reset();
 
 }  // namespace platform_test

@@ -100,6 +100,7 @@ void Reset() {
   platform_host::ResetProcesses();
   platform_host::ResetMemory();
   platform_host::ResetText();
+  platform_host::ResetLastError();
 }
 
 }  // namespace platform_test
