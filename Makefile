@@ -2,7 +2,8 @@
 #   make demo    build BLAPI.dll, blctl and the reference manager, and run the whole story
 #                under Wine
 #   make test    build the presets (host, fuzz, host-plain, windows, windows64) and run every
-#                test of each, the consumer tests and the fuzzers' corpora included
+#                test of each, the consumer tests and the fuzzers' corpora included; goes on
+#                past a failing preset and names every one that failed at the end
 #   make dist    build both Windows presets and pack build/blapi-<version>-windows.zip
 #   make bench   cross-build bench/ and run every benchmark under Wine, then count the text
 #                buffer's instructions under callgrind (bench/README.md)
@@ -41,12 +42,17 @@ host-plain: deps
 	cmake --preset host-plain
 	cmake --build --preset host-plain -j $(JOBS)
 
-test: host fuzz-build host-plain windows windows64
-	ctest --preset host -j $(JOBS)
-	ctest --preset fuzz -j $(JOBS)
-	ctest --preset host-plain -j $(JOBS)
-	ctest --preset windows -j $(JOBS)
-	ctest --preset windows64 -j $(JOBS)
+# Every preset is built and tested even when an earlier one fails; the 64-bit tree comes after
+# the 32-bit one, whose programs its cross tests and archive test take.
+PRESETS := host fuzz host-plain windows windows64
+test: deps
+	@failed=""; \
+	for preset in $(PRESETS); do \
+	  cmake --preset $$preset && cmake --build --preset $$preset -j $(JOBS) \
+	    && ctest --preset $$preset -j $(JOBS) || failed="$$failed $$preset"; \
+	done; \
+	if [ -n "$$failed" ]; then echo "make test: failing presets:$$failed" >&2; exit 1; fi; \
+	echo "make test: every preset passed"
 
 dist: windows windows64
 	cmake -DSOURCE_DIR=$(CURDIR) -DBUILD_32=$(CURDIR)/build/windows \
@@ -83,6 +89,6 @@ bench: deps
 	  build/host-plain/bin/bench_text_counts
 	@sh bench/closing_table.sh $(BENCH_SUMMARY)
 
-format:
+format: deps
 	find include src tools tests bench \( -name '*.h' -o -name '*.cpp' -o -name '*.c' \) -print0 \
 	  | xargs -0 clang-format -i

@@ -11,12 +11,7 @@ set(BLAPI_EXPORT_LIST ${CMAKE_CURRENT_LIST_DIR}/../src/api/BLAPI.exports)
 cmake_path(NORMAL_PATH BLAPI_EXPORT_LIST)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${BLAPI_EXPORT_LIST})
 
-# The form this build's architecture needs.
-if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-  set(BLAPI_DEF_FORM PLAIN)
-else()
-  set(BLAPI_DEF_FORM DECORATED)
-endif()
+# The form this build's architecture needs is BLAPI_DEF_FORM (cmake/BlapiArchitecture.cmake).
 
 # Sets <prefix>_NAMES, <prefix>_ORDINALS and <prefix>_BYTES, in the list's order. Fails the
 # configuration on a malformed line, a repeated name or ordinal, or an argument size that is not

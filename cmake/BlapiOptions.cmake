@@ -45,37 +45,20 @@ endif()
 if(WIN32)
   # The MinGW-w64 tools (dlltool, objdump, ...) of the build's architecture carry this prefix.
   set(BLAPI_MINGW_TRIPLE ${CMAKE_SYSTEM_PROCESSOR}-w64-mingw32)
-  # The same architecture to LLVM's tools, and the -k (--kill-at) switch of the dlltools: on x86 a
-  # stdcall function's symbol is decorated (_BlGetApiVersion@4) while the DLL exports the plain
-  # name, and -k makes an import library whose symbols keep the decoration and which imports the
-  # plain name; x86-64 has one calling convention and decorates nothing.
-  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-    set(BLAPI_LLVM_MACHINE i386:x86-64)
-    set(BLAPI_MSVC_TARGET x86_64-pc-windows-msvc)
-    set(BLAPI_KILL_AT "")
-  else()
-    set(BLAPI_LLVM_MACHINE i386)
-    set(BLAPI_MSVC_TARGET i686-pc-windows-msvc)
-    set(BLAPI_KILL_AT -k)
-  endif()
 
   # Programs carry the GCC runtime inside, so Wine and a clean Windows need no libgcc, libstdc++
   # or winpthread DLL. BLAPI.dll is linked without any of it (src/CMakeLists.txt).
   set(BLAPI_STATIC_RUNTIME -static -static-libgcc -static-libstdc++)
   add_link_options("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:${BLAPI_STATIC_RUNTIME}>")
 
-  # The library formats with msvcrt's printf family: sprintf and _vsnprintf are msvcrt's own, and
-  # vsnprintf and snprintf are MinGW's small wrappers over msvcrt's _vsnprintf and _vscprintf that
-  # truncate and terminate as C99 says. Left to itself, MinGW swaps in its own formatter
-  # (__mingw_sprintf and so on, from libmingwex), which needs the C runtime's start-up and which
-  # BLAPI.dll does not carry; and libstdc++ turns that on for every C++ file by defining
-  # __USE_MINGW_ANSI_STDIO as 1 in a header that <windows.h> already reaches. So the library's
-  # files read stdio.h first of all, with the switch off. The test programs link these same
-  # objects, so they format as the DLL does.
+  # The one guard that keeps MinGW's own formatter (__mingw_vsnprintf, from libmingwex, which
+  # needs the C runtime's start-up) out of BLAPI.dll: the library is built with this switch off,
+  # and its only formatting calls live in src/text/c_formatting.cpp, where <stdio.h> is read first
+  # and alone, before any C++ library header could turn the switch back on. So vsnprintf and
+  # snprintf are MinGW's thin wrappers over msvcrt's _vsnprintf; tests/check_dll_formatter.cmake
+  # checks the DLL. The test programs link these same objects, so they format as the DLL does.
   target_compile_definitions(blapi_library_options INTERFACE
     $<$<COMPILE_LANGUAGE:C,CXX>:__USE_MINGW_ANSI_STDIO=0>)
-  target_compile_options(blapi_library_options INTERFACE
-    "$<$<COMPILE_LANGUAGE:C,CXX>:SHELL:-include stdio.h>")
 
   # No unwind tables in the library: nothing unwinds through it (it has no exceptions), and
   # BLAPI.dll has no start-up code that would register them. And the library's code is optimised
@@ -87,13 +70,7 @@ endif()
 
 if(CMAKE_CROSSCOMPILING AND WIN32)
   # ctest runs every Windows program under Wine, in a prefix that belongs to this build tree and
-  # has the build's architecture: a 32-bit prefix for the 32-bit build, as a 32-bit Windows is,
-  # and a 64-bit one, which runs 32-bit programs too, for the 64-bit build.
-  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-    set(BLAPI_WINE_ARCH win64)
-  else()
-    set(BLAPI_WINE_ARCH win32)
-  endif()
+  # has the build's architecture (BLAPI_WINE_ARCH).
   set(BLAPI_WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
   set(BLAPI_WINE_RUN ${CMAKE_SOURCE_DIR}/cmake/wine-run.sh ${BLAPI_WINE_PREFIX} ${BLAPI_WINE_ARCH})
   set(CMAKE_CROSSCOMPILING_EMULATOR ${BLAPI_WINE_RUN})

@@ -1,13 +1,3 @@
-# Cross toolchain: 64-bit Windows through MinGW-w64. The posix thread model is the one whose
-# libstdc++ has std::mutex and std::thread, which GoogleTest and the window tests need.
-set(CMAKE_SYSTEM_NAME Windows)
+# Cross toolchain: 64-bit Windows through MinGW-w64 (mingw-common.cmake).
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
-
-set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
-set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
-
-set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)

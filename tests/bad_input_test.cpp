@@ -21,7 +21,7 @@ namespace {
 
 constexpr DWORD kUntouched = 0xCCCCCCCC;
 const DWORD kOutOfRange[] = {3, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF};
-const std::string kListenerKey = test_registry::SectionKey("Brimlet Manager");
+const std::string kListenerKey = test_registry::SectionKey(manager_settings::kListenerSection);
 
 struct BadInput {
   std::string name;
@@ -86,7 +86,7 @@ class BadInputAtTheBoundary : public CleanSettings {
     CleanSettings::SetUp();
     test_registry::PutNumber(kListenerKey, "Local", 0);
     test_registry::PutNumber(kListenerKey, "Modem", 1);
-    test_registry::PutText(test_registry::SectionKey("Core"), "BrimletPath", "C:\\no\\such.exe");
+    test_registry::PutText(test_registry::SectionKey(manager_settings::kCoreSection), manager_settings::kPathValue, "C:\\no\\such.exe");
   }
 
   static void ExpectSettingsAsPut() {

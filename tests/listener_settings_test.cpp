@@ -16,7 +16,7 @@ namespace {
 
 using test_registry::StoredValue;
 
-const std::string kManagerKey = test_registry::SectionKey("Brimlet Manager");
+const std::string kManagerKey = test_registry::SectionKey(manager_settings::kListenerSection);
 
 struct Listener {
   const char* name;
@@ -67,7 +67,7 @@ TEST_F(CommArguments, AreCheckedBeforeAnythingElse) {
     EXPECT_EQ(BlGetCommStatus(listener.type, nullptr), BL_ERR_NULL_ARG) << listener;
   }
   EXPECT_TRUE(manager.Received().empty());
-  EXPECT_FALSE(test_registry::KeyExists(test_registry::kBaseKey));
+  EXPECT_FALSE(test_registry::KeyExists(manager_settings::kBaseKey));
 }
 
 class EachListener : public CleanSettings, public testing::WithParamInterface<Listener> {};
@@ -195,7 +195,7 @@ TEST_F(ListenerSettings, WrongTypedLocalCountsAsOn) {
 
 TEST_F(ListenerSettings, NoSettingsAndNoManager) {
   EXPECT_EQ(BlSetCommStatus(CONN_NETWORK, 0), BL_OK);
-  EXPECT_FALSE(test_registry::KeyExists(test_registry::kBaseKey)) << "nothing created";
+  EXPECT_FALSE(test_registry::KeyExists(manager_settings::kBaseKey)) << "nothing created";
 
   EXPECT_EQ(BlSetCommStatus(CONN_MODEM, 1), BL_OK);
   std::optional<StoredValue> stored = test_registry::GetValue(kManagerKey, "Modem");

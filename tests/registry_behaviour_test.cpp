@@ -3,6 +3,7 @@
 // honest.
 #include <windows.h>
 
+#include "platform/owned_handle.h"
 #include "support/settings_fixture.h"
 
 #include <gtest/gtest.h>
@@ -12,35 +13,21 @@
 
 namespace {
 
-using test_registry::kBaseKey;
+using manager_settings::kBaseKey;
 
 const std::string kScratch = std::string(kBaseKey) + "\\Scratch";
-
-// An open key that closes at the end of the test.
-class Key {
- public:
-  ~Key() {
-    if (key_ != nullptr) {
-      RegCloseKey(key_);
-    }
-  }
-  HKEY* Out() { return &key_; }
-  HKEY Get() const { return key_; }
-
- private:
-  HKEY key_ = nullptr;
-};
 
 using RegistryBehaviour = CleanSettings;
 
 TEST_F(RegistryBehaviour, MissingKeyAndValueAreNotFound) {
-  Key missing;
-  EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kScratch.c_str(), 0, KEY_ALL_ACCESS, missing.Out()),
-            ERROR_FILE_NOT_FOUND);
+  RegistryKey missing;
+  EXPECT_EQ(
+      RegOpenKeyExA(HKEY_CURRENT_USER, kScratch.c_str(), 0, KEY_ALL_ACCESS, missing.Receive()),
+      ERROR_FILE_NOT_FOUND);
 
   test_registry::PutKey(kScratch);
-  Key key;
-  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kScratch.c_str(), 0, KEY_ALL_ACCESS, key.Out()),
+  RegistryKey key;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kScratch.c_str(), 0, KEY_ALL_ACCESS, key.Receive()),
             ERROR_SUCCESS);
   DWORD type = 77;
   DWORD size = 77;
@@ -54,8 +41,8 @@ TEST_F(RegistryBehaviour, MissingKeyAndValueAreNotFound) {
 
 TEST_F(RegistryBehaviour, QueryReportsTypeAndSizeWhenTheDataDoesNotFit) {
   test_registry::PutText(kScratch, "Text", "hello");
-  Key key;
-  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kScratch.c_str(), 0, KEY_ALL_ACCESS, key.Out()),
+  RegistryKey key;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kScratch.c_str(), 0, KEY_ALL_ACCESS, key.Receive()),
             ERROR_SUCCESS);
 
   BYTE buffer[8];
@@ -87,8 +74,8 @@ TEST_F(RegistryBehaviour, QueryReportsTypeAndSizeWhenTheDataDoesNotFit) {
 
 TEST_F(RegistryBehaviour, TextWithoutTerminatorIsHandedBackAsStored) {
   test_registry::PutValue(kScratch, "Bare", REG_SZ, "abcde");
-  Key key;
-  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kScratch.c_str(), 0, KEY_ALL_ACCESS, key.Out()),
+  RegistryKey key;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kScratch.c_str(), 0, KEY_ALL_ACCESS, key.Receive()),
             ERROR_SUCCESS);
   char buffer[5];
   DWORD type = REG_NONE;
@@ -102,26 +89,26 @@ TEST_F(RegistryBehaviour, TextWithoutTerminatorIsHandedBackAsStored) {
 
 TEST_F(RegistryBehaviour, CreateMakesParentsAndTellsNewFromExisting) {
   const std::string deep = kScratch + "\\p1\\p2";
-  Key created;
+  RegistryKey created;
   DWORD disposition = 0;
   ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, deep.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                            KEY_ALL_ACCESS, nullptr, created.Out(), &disposition),
+                            KEY_ALL_ACCESS, nullptr, created.Receive(), &disposition),
             ERROR_SUCCESS);
   EXPECT_EQ(disposition, static_cast<DWORD>(REG_CREATED_NEW_KEY));
   EXPECT_TRUE(test_registry::KeyExists(kScratch + "\\p1"));
 
-  Key again;
-  ASSERT_EQ(
-      RegCreateKeyExA(HKEY_CURRENT_USER, (kScratch + "\\P1\\p2").c_str(), 0, nullptr,
-                      REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, again.Out(), &disposition),
-      ERROR_SUCCESS);
+  RegistryKey again;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, (kScratch + "\\P1\\p2").c_str(), 0, nullptr,
+                            REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, again.Receive(),
+                            &disposition),
+            ERROR_SUCCESS);
   EXPECT_EQ(disposition, static_cast<DWORD>(REG_OPENED_EXISTING_KEY));
 
-  Key parent;
-  ASSERT_EQ(
-      RegCreateKeyExA(HKEY_CURRENT_USER, (kScratch + "\\p1").c_str(), 0, nullptr,
-                      REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, parent.Out(), &disposition),
-      ERROR_SUCCESS);
+  RegistryKey parent;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, (kScratch + "\\p1").c_str(), 0, nullptr,
+                            REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, parent.Receive(),
+                            &disposition),
+            ERROR_SUCCESS);
   EXPECT_EQ(disposition, static_cast<DWORD>(REG_OPENED_EXISTING_KEY)) << "made as a parent";
 }
 

@@ -16,7 +16,7 @@
 #include "support/blapi_dll.h"
 #include "support/headline.h"
 #include "support/manager_session.h"
-#include "support/revurez_settings.h"
+#include "support/test_registry.h"
 
 #include <windows.h>
 
@@ -28,14 +28,14 @@
 namespace {
 
 constexpr double kTarget = 1.02;
-const char kSettingsKey[] = "Software\\Calvora\\Tevra Revurez\\Brimlet Manager";
+const std::string kSettingsKey = test_registry::SectionKey(manager_settings::kListenerSection);
 const char kFlagName[] = "Modem";
 
 // The library's read of a number setting, by hand: open with KEY_ALL_ACCESS, query into a
 // 4-byte slot, close. False when it does not find a REG_DWORD.
 bool ReadFlagByHand(DWORD* flag) {
   RegistryKey key;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_ALL_ACCESS, key.Receive()) !=
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey.c_str(), 0, KEY_ALL_ACCESS, key.Receive()) !=
       ERROR_SUCCESS) {
     return false;
   }
@@ -50,7 +50,7 @@ bool ReadFlagByHand(DWORD* flag) {
 bool WriteFlagByHand(DWORD flag) {
   RegistryKey key;
   DWORD disposition = 0;
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, kSettingsKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                       KEY_ALL_ACCESS, nullptr, key.Receive(), &disposition) != ERROR_SUCCESS) {
     return false;
   }
@@ -130,10 +130,8 @@ int main(int argc, char** argv) {
   }
   StoredFlag stored;
   stored.value = 1;
-  if (!WriteRevurezDword("Brimlet Manager", kFlagName, stored.value)) {
-    std::fprintf(stderr, "cannot store the flag\n");
-    return 1;
-  }
+  test_registry::PutNumber(test_registry::SectionKey(manager_settings::kListenerSection), kFlagName,
+                           stored.value);
 
   std::printf(
       "Listener exports against the registry and window calls they make, by hand; "

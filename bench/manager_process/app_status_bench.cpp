@@ -14,7 +14,7 @@
 #include "support/blapi_dll.h"
 #include "support/headline.h"
 #include "support/manager_session.h"
-#include "support/revurez_settings.h"
+#include "support/test_registry.h"
 
 #include <windows.h>
 
@@ -216,10 +216,8 @@ int main(int argc, char** argv) {
   if (!scope.Ready()) {
     return 1;
   }
-  if (!WriteRevurezString("Core", "BrimletPath", ReferenceManagerPath())) {
-    std::fprintf(stderr, "cannot store the manager's path\n");
-    return 1;
-  }
+  test_registry::PutText(test_registry::SectionKey(manager_settings::kCoreSection),
+                         manager_settings::kPathValue, ReferenceManagerPath());
   // The library's launches inherit this process's environment.
   std::string logPath = UniqueTemporaryPath("bench-app-status-log");
   EnvironmentVariables chosen = bench::QuietManagerVariables(logPath);

@@ -1,6 +1,6 @@
 #include "support/manager_session.h"
 
-#include "support/revurez_settings.h"
+#include "support/test_registry.h"
 
 #include <chrono>
 #include <cstdio>
@@ -13,7 +13,7 @@ const char kQuietVariable[] = "BLAPI_REFMGR_QUIET";
 
 bool ClearAll() {
   EndManagerProcesses();
-  if (!DeleteRevurezSettings()) {
+  if (!test_registry::DeleteSettings()) {
     std::fprintf(stderr, "cannot remove the manager's settings of this user\n");
     return false;
   }

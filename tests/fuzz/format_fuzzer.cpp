@@ -460,19 +460,19 @@ std::unique_ptr<TextBuffer> StartingBuffer(unsigned setup, unsigned size) {
 // Makes a system call of the formatting fail, from the setup byte: none, or every reallocation
 // or allocation from the first or second on, or a lock.
 bool PlanFailure(unsigned setup) {
-  using platform_test::MemoryCall;
+  using platform_test::FaultPoint;
   switch ((setup >> 2) & 7) {
     case 1:
-      platform_test::FailCallsFrom(MemoryCall::GlobalReAlloc, 1);
+      platform_test::Fail(FaultPoint::GlobalReAlloc, 1, true);
       return true;
     case 2:
-      platform_test::FailCallsFrom(MemoryCall::GlobalReAlloc, 2);
+      platform_test::Fail(FaultPoint::GlobalReAlloc, 2, true);
       return true;
     case 3:
-      platform_test::FailCallsFrom(MemoryCall::GlobalAlloc, 1);
+      platform_test::Fail(FaultPoint::GlobalAlloc, 1, true);
       return true;
     case 4:
-      platform_test::FailNthCall(MemoryCall::GlobalLock, 1);
+      platform_test::Fail(FaultPoint::GlobalLock, 1);
       return true;
     default:
       return false;
@@ -480,10 +480,10 @@ bool PlanFailure(unsigned setup) {
 }
 
 void NoMoreFailures() {
-  using platform_test::MemoryCall;
-  for (MemoryCall call :
-       {MemoryCall::GlobalAlloc, MemoryCall::GlobalReAlloc, MemoryCall::GlobalLock}) {
-    platform_test::FailNthCall(call, 0);
+  using platform_test::FaultPoint;
+  for (FaultPoint call :
+       {FaultPoint::GlobalAlloc, FaultPoint::GlobalReAlloc, FaultPoint::GlobalLock}) {
+    platform_test::Fail(call, 0);
   }
 }
 
@@ -516,7 +516,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     expected = text.data();  // up to a zero that %c may have put inside
   }
 
-  platform_test::ResetMemory();
+  platform_test::Reset();
   {
     std::unique_ptr<TextBuffer> buffer = StartingBuffer(setup, bufferSize);
     bool failing = PlanFailure(setup);

@@ -30,7 +30,7 @@
 namespace {
 
 using Inspect = TextBufferInspector;
-using platform_test::MemoryCall;
+using platform_test::FaultPoint;
 
 constexpr int kBuffers = 3;
 constexpr int kMostOperations = 64;
@@ -419,12 +419,8 @@ class Run {
         unsigned kind = input_.Below(3);
         unsigned nth = 1 + input_.Below(4);
         bool fromThenOn = input_.Below(2) == 1;
-        auto call = static_cast<MemoryCall>(kind);
-        if (fromThenOn) {
-          platform_test::FailCallsFrom(call, nth);
-        } else {
-          platform_test::FailNthCall(call, nth);
-        }
+        auto call = static_cast<FaultPoint>(kind);
+        platform_test::Fail(call, nth, fromThenOn);
         system_.plans[kind] = model::Plan{nth, fromThenOn};
         break;
       }
@@ -474,9 +470,9 @@ class Run {
   }
 
   void ClearFailures() {
-    for (MemoryCall call :
-         {MemoryCall::GlobalAlloc, MemoryCall::GlobalReAlloc, MemoryCall::GlobalLock}) {
-      platform_test::FailNthCall(call, 0);
+    for (FaultPoint call :
+         {FaultPoint::GlobalAlloc, FaultPoint::GlobalReAlloc, FaultPoint::GlobalLock}) {
+      platform_test::Fail(call, 0);
     }
     for (auto& plan : system_.plans) {
       plan = model::Plan{};
@@ -615,7 +611,7 @@ class Run {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  platform_test::ResetMemory();
+  platform_test::Reset();
   FuzzInput input(data, size);
   Run run(input);
   for (int operation = 0; operation < kMostOperations && !input.AtEnd(); ++operation) {

@@ -5,9 +5,8 @@
 // leaves it untouched fails.
 #include "blapi.h"
 
-#include "memory_control.h"
 #include "process_control.h"
-#include "registry_control.h"
+#include "stand_in_control.h"
 #include "support/scripted_manager.h"
 #include "support/test_registry.h"
 #include "windows_control.h"
@@ -19,17 +18,16 @@
 
 namespace {
 
-using F = platform_test::RegistryFunction;
-using platform_test::FailRegistryCall;
-using platform_test::MemoryCall;
+using P = platform_test::FaultPoint;
+using platform_test::Fail;
 
 // No reason the library reports has this value.
 constexpr DWORD kSentinel = 0x5E471E1u;
 // CreateProcessA's error for a file that is no program.
 constexpr DWORD kBadExeFormat = 193;
 
-const std::string kCoreKey = test_registry::SectionKey("Core");
-const std::string kListenerKey = test_registry::SectionKey("Brimlet Manager");
+const std::string kCoreKey = test_registry::SectionKey(manager_settings::kCoreSection);
+const std::string kListenerKey = test_registry::SectionKey(manager_settings::kListenerSection);
 
 // What a case sets up before its call: the stored settings, a manager window, the stand-in's
 // scripted answers and injected failures.
@@ -43,7 +41,7 @@ struct Scene {
 };
 
 void StoreManagerPath(Scene&) {
-  test_registry::PutText(kCoreKey, "BrimletPath", "C:\\Brimlet\\manager.exe");
+  test_registry::PutText(kCoreKey, manager_settings::kPathValue, "C:\\Brimlet\\manager.exe");
 }
 
 DWORD Start() { return BlSetAppStatus(APP_START, 0); }
@@ -66,53 +64,58 @@ const LastErrorCase kCases[] = {
     {"PathKeyCannotBeOpened",
      [](Scene& scene) {
        StoreManagerPath(scene);
-       FailRegistryCall(F::RegOpenKeyExA, ERROR_ACCESS_DENIED);
+       Fail(P::RegOpenKeyExA, 1, false, ERROR_ACCESS_DENIED);
      },
      Start, BL_ERR_NO_PATH, ERROR_ACCESS_DENIED},
     {"PathQueryFails",
      [](Scene& scene) {
        StoreManagerPath(scene);
-       FailRegistryCall(F::RegQueryValueExA, ERROR_KEY_DELETED);
+       Fail(P::RegQueryValueExA, 1, false, ERROR_KEY_DELETED);
      },
      Start, BL_ERR_NO_PATH, ERROR_KEY_DELETED},
     {"PathTooLongForItsBuffer",
-     [](Scene&) { test_registry::PutText(kCoreKey, "BrimletPath", std::string(512, 'p')); }, Start,
-     BL_ERR_NO_PATH, ERROR_MORE_DATA},
-    {"PathStoredAsNumber", [](Scene&) { test_registry::PutNumber(kCoreKey, "BrimletPath", 1); },
-     Start, BL_ERR_NO_PATH, ERROR_UNSUPPORTED_TYPE},
+     [](Scene&) {
+       test_registry::PutText(kCoreKey, manager_settings::kPathValue, std::string(512, 'p'));
+     },
+     Start, BL_ERR_NO_PATH, ERROR_MORE_DATA},
+    {"PathStoredAsNumber",
+     [](Scene&) { test_registry::PutNumber(kCoreKey, manager_settings::kPathValue, 1); }, Start,
+     BL_ERR_NO_PATH, ERROR_UNSUPPORTED_TYPE},
     {"PathStoredAsExpandableText",
      [](Scene&) {
-       test_registry::PutValue(kCoreKey, "BrimletPath", REG_EXPAND_SZ,
+       test_registry::PutValue(kCoreKey, manager_settings::kPathValue, REG_EXPAND_SZ,
                                test_registry::Raw("%TEMP%\\m.exe\0"));
      },
      Start, BL_ERR_NO_PATH, ERROR_UNSUPPORTED_TYPE},
     {"PathBufferWithoutAnyBlock",
      [](Scene& scene) {
        StoreManagerPath(scene);
-       platform_test::FailCallsFrom(MemoryCall::GlobalAlloc);
+       Fail(P::GlobalAlloc, 1, true);
      },
      Start, BL_ERR_NO_PATH, ERROR_NOT_ENOUGH_MEMORY},
     {"PathBufferThatCannotGrow",
      [](Scene& scene) {
        StoreManagerPath(scene);
-       platform_test::FailNthCall(MemoryCall::GlobalReAlloc);
+       Fail(P::GlobalReAlloc);
      },
      Start, BL_ERR_NO_PATH, ERROR_NOT_ENOUGH_MEMORY},
 
     // BL_ERR_LAUNCH_FAILED: CreateProcessA's own error, the wait's time-out, or no memory.
     {"PathNotSet", [](Scene&) { platform_test::SucceedLaunches(); }, Start, BL_ERR_LAUNCH_FAILED,
      ERROR_PATH_NOT_FOUND},
+    // A refusal of the test's choice, with launches refused as scripted and with launches that
+    // would succeed.
     {"LaunchRefused",
      [](Scene& scene) {
        StoreManagerPath(scene);
-       platform_test::FailLaunches(kBadExeFormat);
+       Fail(P::CreateProcessA, 1, false, kBadExeFormat);
      },
      Start, BL_ERR_LAUNCH_FAILED, kBadExeFormat},
     {"LaunchFailureInjected",
      [](Scene& scene) {
        StoreManagerPath(scene);
        platform_test::SucceedLaunches();
-       platform_test::FailNthLaunch(1, false, ERROR_INVALID_HANDLE);
+       Fail(P::CreateProcessA, 1, false, ERROR_INVALID_HANDLE);
      },
      Start, BL_ERR_LAUNCH_FAILED, ERROR_INVALID_HANDLE},
     {"WindowNeverAppears",
@@ -125,15 +128,14 @@ const LastErrorCase kCases[] = {
      [](Scene& scene) {
        StoreManagerPath(scene);
        platform_test::SucceedLaunches();
-       platform_test::FailCallsFrom(MemoryCall::GlobalAlloc, 2);  // all but the path's
+       Fail(P::GlobalAlloc, 2, true);  // all but the path's
      },
      [] { return BlSetAppStatus(APP_START, LAUNCH_FLAG_D); }, BL_ERR_LAUNCH_FAILED,
      ERROR_NOT_ENOUGH_MEMORY},
     {"RestartWhoseLaunchIsRefused",
      [](Scene& scene) {
        StoreManagerPath(scene);
-       scene.Manager().CloseOnQuit();
-       platform_test::FailLaunches(ERROR_FILE_NOT_FOUND);
+       scene.Manager().CloseOnQuit();  // launches stay refused, as of a program not there
      },
      Restart, BL_ERR_LAUNCH_FAILED, ERROR_FILE_NOT_FOUND},
 
@@ -149,12 +151,11 @@ const LastErrorCase kCases[] = {
 
     // BL_ERR_SETTING_WRITE: the status of the create, the type query or the set, or a stored
     // value of another type, which is never overwritten.
-    {"WriteCreateFails", [](Scene&) { FailRegistryCall(F::RegCreateKeyExA, ERROR_ACCESS_DENIED); },
+    {"WriteCreateFails", [](Scene&) { Fail(P::RegCreateKeyExA, 1, false, ERROR_ACCESS_DENIED); },
      SwitchModemOn, BL_ERR_SETTING_WRITE, ERROR_ACCESS_DENIED},
-    {"WriteTypeQueryFails",
-     [](Scene&) { FailRegistryCall(F::RegQueryValueExA, ERROR_KEY_DELETED); }, SwitchModemOn,
-     BL_ERR_SETTING_WRITE, ERROR_KEY_DELETED},
-    {"WriteSetFails", [](Scene&) { FailRegistryCall(F::RegSetValueExA, ERROR_NOACCESS); },
+    {"WriteTypeQueryFails", [](Scene&) { Fail(P::RegQueryValueExA, 1, false, ERROR_KEY_DELETED); },
+     SwitchModemOn, BL_ERR_SETTING_WRITE, ERROR_KEY_DELETED},
+    {"WriteSetFails", [](Scene&) { Fail(P::RegSetValueExA, 1, false, ERROR_NOACCESS); },
      SwitchModemOn, BL_ERR_SETTING_WRITE, ERROR_NOACCESS},
     {"StoredFlagIsText", [](Scene&) { test_registry::PutText(kListenerKey, "Modem", "0"); },
      SwitchModemOn, BL_ERR_SETTING_WRITE, ERROR_UNSUPPORTED_TYPE},

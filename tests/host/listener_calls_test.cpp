@@ -15,12 +15,13 @@ namespace {
 
 using platform_test::Call;
 using platform_test::CallCount;
-using platform_test::FailRegistryCall;
+using platform_test::Fail;
+using P = platform_test::FaultPoint;
 using platform_test::RegistryCall;
 using platform_test::RegistryCalls;
 using F = platform_test::RegistryFunction;
 
-const std::string kManagerKey = test_registry::SectionKey("Brimlet Manager");
+const std::string kManagerKey = test_registry::SectionKey(manager_settings::kListenerSection);
 
 unsigned Calls(F function) {
   unsigned count = 0;
@@ -74,7 +75,7 @@ TEST(ListenerCalls, WithTheManagerTheLibraryWritesNothing) {
 }
 
 TEST(ListenerCalls, FailedWriteIsReportedWithoutReadingAgain) {
-  FailRegistryCall(F::RegCreateKeyExA, ERROR_ACCESS_DENIED);
+  Fail(P::RegCreateKeyExA, 1, false, ERROR_ACCESS_DENIED);
   EXPECT_EQ(BlSetCommStatus(CONN_MODEM, 1), BL_ERR_SETTING_WRITE);
   std::vector<F> expected = {F::RegOpenKeyExA, F::RegCreateKeyExA};
   std::vector<F> called;
@@ -86,7 +87,7 @@ TEST(ListenerCalls, FailedWriteIsReportedWithoutReadingAgain) {
 }
 
 TEST(ListenerCalls, FailedSetIsReportedAndLeavesNoKey) {
-  FailRegistryCall(F::RegSetValueExA, ERROR_ACCESS_DENIED);
+  Fail(P::RegSetValueExA, 1, false, ERROR_ACCESS_DENIED);
   EXPECT_EQ(BlSetCommStatus(CONN_MODEM, 1), BL_ERR_SETTING_WRITE);
   EXPECT_FALSE(test_registry::KeyExists(kManagerKey));
   EXPECT_EQ(platform_test::OpenRegistryKeyCount(), 0u);
@@ -95,7 +96,7 @@ TEST(ListenerCalls, FailedSetIsReportedAndLeavesNoKey) {
 // The read afterwards is the only confirmation: when it fails, the default stands for the flag,
 // and the written value stays.
 TEST(ListenerCalls, WriteIsConfirmedOnlyByTheSecondRead) {
-  FailRegistryCall(F::RegOpenKeyExA, ERROR_ACCESS_DENIED, 2);
+  Fail(P::RegOpenKeyExA, 2, false, ERROR_ACCESS_DENIED);
   EXPECT_EQ(BlSetCommStatus(CONN_MODEM, 1), BL_ERR_NOT_CONFIRMED);
   EXPECT_EQ(test_registry::GetValue(kManagerKey, "Modem")->data, test_registry::NumberBytes(1));
 }
@@ -104,8 +105,8 @@ TEST(ListenerCalls, WriteIsConfirmedOnlyByTheSecondRead) {
 TEST(ListenerCalls, FailedReadGivesTheDefault) {
   test_registry::PutNumber(kManagerKey, "Local", 0);
   test_registry::PutNumber(kManagerKey, "Network", 1);
-  FailRegistryCall(F::RegOpenKeyExA, ERROR_ACCESS_DENIED);
-  FailRegistryCall(F::RegQueryValueExA, ERROR_ACCESS_DENIED);
+  Fail(P::RegOpenKeyExA, 1, false, ERROR_ACCESS_DENIED);
+  Fail(P::RegQueryValueExA, 1, false, ERROR_ACCESS_DENIED);
   DWORD local = 9;
   DWORD network = 9;
   EXPECT_EQ(BlGetCommStatus(CONN_LOCAL, &local), BL_OK);

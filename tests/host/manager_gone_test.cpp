@@ -23,12 +23,12 @@ using platform_test::Call;
 using platform_test::CallCount;
 
 const LRESULT kAck = static_cast<LRESULT>(MANAGER_ACK);
-const std::string kManagerKey = test_registry::SectionKey("Brimlet Manager");
+const std::string kManagerKey = test_registry::SectionKey(manager_settings::kListenerSection);
 constexpr DWORD kUntouched = 0xA5A5A5A5;
 constexpr DWORD kRefreshReply = 0x1234;
 
 void StoreManagerPath() {
-  test_registry::PutText(test_registry::SectionKey("Core"), "BrimletPath",
+  test_registry::PutText(test_registry::SectionKey(manager_settings::kCoreSection), manager_settings::kPathValue,
                          "C:\\Brimlet\\manager.exe");
 }
 

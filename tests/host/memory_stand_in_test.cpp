@@ -1,5 +1,6 @@
 // The host stand-in's global memory behaves as the library relies on movable memory behaving.
 #include "memory_control.h"
+#include "platform/owned_handle.h"
 
 #include <gtest/gtest.h>
 
@@ -9,68 +10,55 @@ namespace {
 
 using platform_test::BlockLockCount;
 using platform_test::BlockSize;
+using platform_test::FaultPoint;
 using platform_test::LiveBlocks;
-using platform_test::MemoryCall;
-
-// Owns a block for one test.
-class Block {
- public:
-  Block(UINT flags, SIZE_T bytes) : handle_(GlobalAlloc(flags, bytes)) {}
-  ~Block() { GlobalFree(handle_); }
-  Block(const Block&) = delete;
-  Block& operator=(const Block&) = delete;
-  HGLOBAL Handle() const { return handle_; }
-
- private:
-  HGLOBAL handle_;
-};
 
 TEST(MemoryStandIn, HandlesAreNotAddressesAndBlocksAreZeroed) {
-  Block block(GHND, 256);
-  ASSERT_NE(block.Handle(), nullptr);
-  auto* bytes = static_cast<unsigned char*>(GlobalLock(block.Handle()));
+  GlobalBlock block(GlobalAlloc(GHND, 256));
+  ASSERT_NE(block.Get(), nullptr);
+  auto* bytes = static_cast<unsigned char*>(GlobalLock(block.Get()));
   ASSERT_NE(bytes, nullptr);
-  EXPECT_NE(static_cast<void*>(bytes), block.Handle());
+  EXPECT_NE(static_cast<void*>(bytes), block.Get());
   for (int at = 0; at < 256; ++at) {
     ASSERT_EQ(bytes[at], 0) << at;
   }
-  EXPECT_EQ(BlockSize(block.Handle()), 256u);
+  EXPECT_EQ(BlockSize(block.Get()), 256u);
   EXPECT_EQ(LiveBlocks(), 1u);
-  GlobalUnlock(block.Handle());
+  GlobalUnlock(block.Get());
 }
 
 TEST(MemoryStandIn, LocksAreCounted) {
-  Block block(GHND, 16);
-  void* first = GlobalLock(block.Handle());
-  EXPECT_EQ(GlobalLock(block.Handle()), first);
-  EXPECT_EQ(BlockLockCount(block.Handle()), 2u);
-  EXPECT_TRUE(GlobalUnlock(block.Handle()));
-  EXPECT_FALSE(GlobalUnlock(block.Handle()));
-  EXPECT_FALSE(GlobalUnlock(block.Handle()));  // not locked
-  EXPECT_EQ(BlockLockCount(block.Handle()), 0u);
+  GlobalBlock block(GlobalAlloc(GHND, 16));
+  void* first = GlobalLock(block.Get());
+  EXPECT_EQ(GlobalLock(block.Get()), first);
+  EXPECT_EQ(BlockLockCount(block.Get()), 2u);
+  EXPECT_TRUE(GlobalUnlock(block.Get()));
+  EXPECT_FALSE(GlobalUnlock(block.Get()));
+  EXPECT_FALSE(GlobalUnlock(block.Get()));  // not locked
+  EXPECT_EQ(BlockLockCount(block.Get()), 0u);
 }
 
 TEST(MemoryStandIn, ReallocationMovesTheBlockUnderTheSameHandle) {
-  Block block(GHND, 256);
-  auto* before = static_cast<char*>(GlobalLock(block.Handle()));
+  GlobalBlock block(GlobalAlloc(GHND, 256));
+  auto* before = static_cast<char*>(GlobalLock(block.Get()));
   std::memcpy(before, "kept", 5);
-  GlobalUnlock(block.Handle());
-  EXPECT_EQ(GlobalReAlloc(block.Handle(), 364, GHND), block.Handle());
-  auto* after = static_cast<unsigned char*>(GlobalLock(block.Handle()));
+  GlobalUnlock(block.Get());
+  EXPECT_EQ(GlobalReAlloc(block.Get(), 364, GHND), block.Get());
+  auto* after = static_cast<unsigned char*>(GlobalLock(block.Get()));
   EXPECT_NE(static_cast<void*>(after), static_cast<void*>(before));
   EXPECT_STREQ(reinterpret_cast<char*>(after), "kept");
   for (int at = 256; at < 364; ++at) {
     ASSERT_EQ(after[at], 0) << at;  // GMEM_ZEROINIT
   }
-  GlobalUnlock(block.Handle());
+  GlobalUnlock(block.Get());
 
   // Without GMEM_ZEROINIT the bytes added are not cleared.
-  EXPECT_EQ(GlobalReAlloc(block.Handle(), 400, GMEM_MOVEABLE), block.Handle());
-  auto* grown = static_cast<unsigned char*>(GlobalLock(block.Handle()));
+  EXPECT_EQ(GlobalReAlloc(block.Get(), 400, GMEM_MOVEABLE), block.Get());
+  auto* grown = static_cast<unsigned char*>(GlobalLock(block.Get()));
   EXPECT_NE(grown[399], 0);
   EXPECT_STREQ(reinterpret_cast<char*>(grown), "kept");
-  GlobalUnlock(block.Handle());
-  EXPECT_EQ(BlockSize(block.Handle()), 400u);
+  GlobalUnlock(block.Get());
+  EXPECT_EQ(BlockSize(block.Get()), 400u);
 }
 
 // AddressSanitizer makes the stale write fatal; a build without it (the one run under valgrind)
@@ -99,19 +87,19 @@ TEST(MemoryStandInDeathTest, AnAddressKeptAcrossAReallocationIsStale) {
 }
 
 TEST(MemoryStandIn, RefusalsLeaveTheBlockAsItWas) {
-  Block block(GHND, 32);
-  EXPECT_EQ(GlobalReAlloc(block.Handle(), 0x40000000, GHND), nullptr);
-  EXPECT_EQ(GlobalReAlloc(block.Handle(), 64, GMEM_ZEROINIT), nullptr);  // may not move
-  EXPECT_EQ(BlockSize(block.Handle()), 32u);
+  GlobalBlock block(GlobalAlloc(GHND, 32));
+  EXPECT_EQ(GlobalReAlloc(block.Get(), 0x40000000, GHND), nullptr);
+  EXPECT_EQ(GlobalReAlloc(block.Get(), 64, GMEM_ZEROINIT), nullptr);  // may not move
+  EXPECT_EQ(BlockSize(block.Get()), 32u);
   EXPECT_EQ(GlobalAlloc(GHND, 0x40000000), nullptr);
   EXPECT_EQ(GlobalAlloc(GMEM_ZEROINIT, 16), nullptr);  // only movable blocks are modelled
 
   // A locked block cannot be discarded; an unlocked one can, and cannot be locked then.
-  GlobalLock(block.Handle());
-  EXPECT_EQ(GlobalReAlloc(block.Handle(), 0, GMEM_MOVEABLE), nullptr);
-  GlobalUnlock(block.Handle());
-  EXPECT_EQ(GlobalReAlloc(block.Handle(), 0, GMEM_MOVEABLE), block.Handle());
-  EXPECT_EQ(GlobalLock(block.Handle()), nullptr);
+  GlobalLock(block.Get());
+  EXPECT_EQ(GlobalReAlloc(block.Get(), 0, GMEM_MOVEABLE), nullptr);
+  GlobalUnlock(block.Get());
+  EXPECT_EQ(GlobalReAlloc(block.Get(), 0, GMEM_MOVEABLE), block.Get());
+  EXPECT_EQ(GlobalLock(block.Get()), nullptr);
 }
 
 TEST(MemoryStandIn, FreeingAndStaleHandles) {
@@ -130,23 +118,23 @@ TEST(MemoryStandIn, FreeingAndStaleHandles) {
 }
 
 TEST(MemoryStandIn, PlannedFailures) {
-  platform_test::FailNthCall(MemoryCall::GlobalAlloc, 2);
+  platform_test::Fail(FaultPoint::GlobalAlloc, 2);
   HGLOBAL first = GlobalAlloc(GHND, 8);
   EXPECT_NE(first, nullptr);
   EXPECT_EQ(GlobalAlloc(GHND, 8), nullptr);
   HGLOBAL third = GlobalAlloc(GHND, 8);
   EXPECT_NE(third, nullptr);
 
-  platform_test::FailCallsFrom(MemoryCall::GlobalLock, 1);
+  platform_test::Fail(FaultPoint::GlobalLock, 1, true);
   EXPECT_EQ(GlobalLock(first), nullptr);
   EXPECT_EQ(GlobalLock(third), nullptr);
   EXPECT_EQ(BlockLockCount(first), 0u);
 
-  platform_test::FailNthCall(MemoryCall::GlobalReAlloc);
+  platform_test::Fail(FaultPoint::GlobalReAlloc);
   EXPECT_EQ(GlobalReAlloc(first, 16, GHND), nullptr);
   EXPECT_EQ(GlobalReAlloc(first, 16, GHND), first);
-  EXPECT_EQ(platform_test::MemoryCallCount(MemoryCall::GlobalAlloc), 3u);
-  EXPECT_EQ(platform_test::MemoryCallCount(MemoryCall::GlobalReAlloc), 2u);
+  EXPECT_EQ(platform_test::CallCount(FaultPoint::GlobalAlloc), 3u);
+  EXPECT_EQ(platform_test::CallCount(FaultPoint::GlobalReAlloc), 2u);
   GlobalFree(first);
   GlobalFree(third);
 }

@@ -2,6 +2,7 @@
 // how, the program path's limits, the waits' limits, and that nothing is left open.
 #include "blapi.h"
 #include "manager/manager_link.h"
+#include "manager/manager_settings.h"
 
 #include "memory_control.h"
 #include "process_control.h"
@@ -11,13 +12,15 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
 using platform_test::Call;
 using platform_test::CallCount;
 
-const char kCoreKey[] = "Software\\Calvora\\Tevra Revurez\\Core";
+const std::string kCoreKey =
+    std::string(manager_settings::kBaseKey) + "\\" + manager_settings::kCoreSection;
 const char kManagerPath[] = "C:\\Brimlet\\manager.exe";
 constexpr DWORD kRegSz = 1;
 constexpr DWORD kRegDword = 4;
@@ -25,7 +28,7 @@ constexpr DWORD kRegDword = 4;
 const LRESULT kAck = static_cast<LRESULT>(MANAGER_ACK);
 
 void StorePath(const std::string& bytes, DWORD type = kRegSz) {
-  platform_test::PutRegistryValue(kCoreKey, "BrimletPath", type, bytes);
+  platform_test::PutRegistryValue(kCoreKey, manager_settings::kPathValue, type, bytes);
 }
 
 // A manager that acknowledges the quit and closes its window `closeDelayMs` later.
@@ -161,10 +164,9 @@ TEST_F(ProcessControl, LaunchFlagsChooseTheSwitchesInTheirOrder) {
       {0xFFFFFFFF, " -d -v -l1 -l2 -c"},
       {0xFFFEFCEC, ""},  // every bit that chooses nothing
   };
-  StorePath(std::string(kManagerPath) + '\0');
   for (const SwitchCase& c : cases) {
     platform_test::Reset();
-    platform_test::ResetProcesses();
+    StorePath(std::string(kManagerPath) + '\0');
     LaunchesShowWindowAfter(0);
     EXPECT_EQ(BlSetAppStatus(APP_START, c.flags), BL_OK);
     auto launches = platform_test::Launches();
@@ -226,11 +228,19 @@ TEST_F(ProcessControl, WorstRestartTakesSixtyAndTwelveHundredAndOneSleeps) {
   EXPECT_EQ(platform_test::Now(), 126100u);
 }
 
+// A refused process creation ends the start at once, before any wait: launches refused as they
+// are until a test scripts them, and a failure asked for over a launch that would start.
 TEST_F(ProcessControl, FailedProcessCreationIsALaunchFailure) {
   StorePath(std::string(kManagerPath) + '\0');
-  platform_test::FailLaunches();
+  EXPECT_EQ(BlSetAppStatus(APP_START, 0), BL_ERR_LAUNCH_FAILED);
+  platform_test::SucceedLaunches();
+  platform_test::Fail(platform_test::FaultPoint::CreateProcessA);
   EXPECT_EQ(BlSetAppStatus(APP_START, 0), BL_ERR_LAUNCH_FAILED);
   EXPECT_EQ(CallCount(Call::Sleep), 0u);
+  std::vector<platform_test::ProcessLaunch> launches = platform_test::Launches();
+  ASSERT_EQ(launches.size(), 2u);
+  EXPECT_FALSE(launches[0].succeeded);
+  EXPECT_FALSE(launches[1].succeeded);
 }
 
 struct PathCase {
@@ -284,8 +294,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ProcessControl, RegistryFailureOfThePathReadIsNoPath) {
   StorePath(std::string(kManagerPath) + '\0');
-  platform_test::FailRegistryCall(platform_test::RegistryFunction::RegOpenKeyExA,
-                                  5 /* ERROR_ACCESS_DENIED */);
+  platform_test::Fail(platform_test::FaultPoint::RegOpenKeyExA, 1, false,
+                      5 /* ERROR_ACCESS_DENIED */);
   LaunchesShowWindowAfter(0);
   EXPECT_EQ(BlSetAppStatus(APP_START, 0), BL_ERR_NO_PATH);
   EXPECT_TRUE(platform_test::Launches().empty());
@@ -296,7 +306,7 @@ TEST_F(ProcessControl, RegistryFailureOfThePathReadIsNoPath) {
 TEST_F(ProcessControl, PathBufferThatCannotGrowIsNoPath) {
   StorePath(std::string(kManagerPath) + '\0');
   LaunchesShowWindowAfter(0);
-  platform_test::FailNthCall(platform_test::MemoryCall::GlobalReAlloc);
+  platform_test::Fail(platform_test::FaultPoint::GlobalReAlloc);
   EXPECT_EQ(BlSetAppStatus(APP_START, 0), BL_ERR_NO_PATH);
   EXPECT_TRUE(platform_test::Launches().empty());
   EXPECT_TRUE(platform_test::RegistryCalls().empty());
@@ -305,7 +315,7 @@ TEST_F(ProcessControl, PathBufferThatCannotGrowIsNoPath) {
 TEST_F(ProcessControl, PathBufferWithoutAnyBlockIsNoPath) {
   StorePath(std::string(kManagerPath) + '\0');
   LaunchesShowWindowAfter(0);
-  platform_test::FailCallsFrom(platform_test::MemoryCall::GlobalAlloc);
+  platform_test::Fail(platform_test::FaultPoint::GlobalAlloc, 1, true);
   EXPECT_EQ(BlSetAppStatus(APP_START, 0), BL_ERR_NO_PATH);
   EXPECT_TRUE(platform_test::Launches().empty());
 }
@@ -315,12 +325,11 @@ TEST_F(ProcessControl, PathBufferWithoutAnyBlockIsNoPath) {
 TEST_F(ProcessControl, CommandLineThatCannotBeBuiltLaunchesNothing) {
   StorePath(std::string(kManagerPath) + '\0');
   LaunchesShowWindowAfter(0);
-  platform_test::FailCallsFrom(platform_test::MemoryCall::GlobalAlloc, 2);  // all but the path's
+  platform_test::Fail(platform_test::FaultPoint::GlobalAlloc, 2, true);  // all but the path's
   EXPECT_EQ(BlSetAppStatus(APP_START, LAUNCH_FLAG_D), BL_ERR_LAUNCH_FAILED);
   EXPECT_TRUE(platform_test::Launches().empty());
 
-  platform_test::ResetMemory();
-  platform_test::FailNthCall(platform_test::MemoryCall::GlobalAlloc, 2);  // the command line's
+  platform_test::Fail(platform_test::FaultPoint::GlobalAlloc, 2);  // the command line's
   EXPECT_EQ(BlSetAppStatus(APP_START, 0), BL_OK);
   ASSERT_EQ(platform_test::Launches().size(), 1u);
   EXPECT_EQ(platform_test::Launches()[0].commandLine, "");

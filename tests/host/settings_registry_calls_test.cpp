@@ -15,7 +15,8 @@
 
 namespace {
 
-using platform_test::FailRegistryCall;
+using platform_test::Fail;
+using P = platform_test::FaultPoint;
 using platform_test::RegistryCall;
 using platform_test::RegistryCalls;
 using platform_test::RegistryFunction;
@@ -80,11 +81,10 @@ std::function<void()> KeyOnly() {
 std::function<void()> Nothing() {
   return [] {};
 }
-std::function<void()> Then(std::function<void()> first, RegistryFunction function, LONG error,
-                           unsigned nth = 1) {
-  return [first, function, error, nth] {
+std::function<void()> Then(std::function<void()> first, P point, LONG error, unsigned nth = 1) {
+  return [first, point, error, nth] {
     first();
-    FailRegistryCall(function, error, nth);
+    Fail(point, nth, false, error);
   };
 }
 
@@ -123,9 +123,9 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"TextNoSize", Text("hello"), ReadTextWithoutSize, SETTING_ERR_NULL_ARG},
         PathCase{"TextMissingValue", KeyOnly(), ReadText, SETTING_OK},
         PathCase{"TextMissingKey", Nothing(), ReadText, SETTING_OK},
-        PathCase{"TextOpenDenied", Then(Text("hello"), F::RegOpenKeyExA, kDenied), ReadText,
+        PathCase{"TextOpenDenied", Then(Text("hello"), P::RegOpenKeyExA, kDenied), ReadText,
                  SETTING_ERR_REGISTRY},
-        PathCase{"TextQueryDenied", Then(Text("hello"), F::RegQueryValueExA, kDenied), ReadText,
+        PathCase{"TextQueryDenied", Then(Text("hello"), P::RegQueryValueExA, kDenied), ReadText,
                  SETTING_ERR_REGISTRY},
         // Number reads.
         PathCase{"NumberFound", Number(), ReadNumber, SETTING_OK},
@@ -139,23 +139,23 @@ INSTANTIATE_TEST_SUITE_P(
                  ReadNumber, SETTING_ERR_WRONG_TYPE},
         PathCase{"NumberMissingValue", KeyOnly(), ReadNumber, SETTING_OK},
         PathCase{"NumberMissingKey", Nothing(), ReadNumber, SETTING_OK},
-        PathCase{"NumberOpenDenied", Then(Number(), F::RegOpenKeyExA, kDenied), ReadNumber,
+        PathCase{"NumberOpenDenied", Then(Number(), P::RegOpenKeyExA, kDenied), ReadNumber,
                  SETTING_ERR_REGISTRY},
-        PathCase{"NumberQueryDenied", Then(Number(), F::RegQueryValueExA, kDenied), ReadNumber,
+        PathCase{"NumberQueryDenied", Then(Number(), P::RegQueryValueExA, kDenied), ReadNumber,
                  SETTING_ERR_REGISTRY},
-        PathCase{"NumberSecondQueryDenied", Then(Text(" -12"), F::RegQueryValueExA, kDenied, 2),
+        PathCase{"NumberSecondQueryDenied", Then(Text(" -12"), P::RegQueryValueExA, kDenied, 2),
                  ReadNumber, SETTING_ERR_REGISTRY},
         // Writes.
         PathCase{"WriteNew", Nothing(), WriteNumber, SETTING_OK},
         PathCase{"WriteOver", Number(), WriteNumber, SETTING_OK},
         PathCase{"WriteWrongType", Text("0"), WriteNumber, SETTING_ERR_WRONG_TYPE},
-        PathCase{"WriteCreateDenied", Then(Nothing(), F::RegCreateKeyExA, kDenied), WriteNumber,
+        PathCase{"WriteCreateDenied", Then(Nothing(), P::RegCreateKeyExA, kDenied), WriteNumber,
                  SETTING_ERR_REGISTRY},
-        PathCase{"WriteTypeQueryDenied", Then(Nothing(), F::RegQueryValueExA, kDenied), WriteNumber,
+        PathCase{"WriteTypeQueryDenied", Then(Nothing(), P::RegQueryValueExA, kDenied), WriteNumber,
                  SETTING_ERR_REGISTRY},
-        PathCase{"WriteSetDenied", Then(Nothing(), F::RegSetValueExA, kDenied), WriteNumber,
+        PathCase{"WriteSetDenied", Then(Nothing(), P::RegSetValueExA, kDenied), WriteNumber,
                  SETTING_ERR_REGISTRY},
-        PathCase{"WriteSetDeniedExistingKey", Then(KeyOnly(), F::RegSetValueExA, kDenied),
+        PathCase{"WriteSetDeniedExistingKey", Then(KeyOnly(), P::RegSetValueExA, kDenied),
                  WriteNumber, SETTING_ERR_REGISTRY}),
     [](const testing::TestParamInfo<PathCase>& param) { return std::string(param.param.name); });
 
@@ -185,10 +185,10 @@ TEST(SettingsCalls, MissingKeyIsNotCreatedByAWrite) {
 // A failed write removes the section's key only when the call created it, and only after
 // closing it. Keys above it that were created with it stay.
 TEST(SettingsCalls, FailedWriteDeletesTheKeyItCreatedAfterClosingIt) {
-  for (F failing : {F::RegQueryValueExA, F::RegSetValueExA}) {
-    platform_test::ResetRegistry();
-    test_registry::PutKey(test_registry::kBaseKey);
-    FailRegistryCall(failing, kDenied);
+  for (P failing : {P::RegQueryValueExA, P::RegSetValueExA}) {
+    platform_test::Reset();
+    test_registry::PutKey(manager_settings::kBaseKey);
+    Fail(failing, 1, false, kDenied);
 
     EXPECT_EQ(WriteSettingNumber("Outer\\Inner", "Value", 1), SETTING_ERR_REGISTRY);
 
@@ -205,10 +205,10 @@ TEST(SettingsCalls, FailedWriteDeletesTheKeyItCreatedAfterClosingIt) {
 }
 
 TEST(SettingsCalls, FailedWriteKeepsAKeyThatExisted) {
-  for (F failing : {F::RegQueryValueExA, F::RegSetValueExA}) {
-    platform_test::ResetRegistry();
+  for (P failing : {P::RegQueryValueExA, P::RegSetValueExA}) {
+    platform_test::Reset();
     test_registry::PutText(kKey, "Other", "kept");
-    FailRegistryCall(failing, kDenied);
+    Fail(failing, 1, false, kDenied);
 
     EXPECT_EQ(WriteNumber(), SETTING_ERR_REGISTRY);
     for (F called : CalledFunctions()) {
@@ -219,7 +219,7 @@ TEST(SettingsCalls, FailedWriteKeepsAKeyThatExisted) {
 }
 
 TEST(SettingsCalls, FailedCreateDeletesNothing) {
-  FailRegistryCall(F::RegCreateKeyExA, kDenied);
+  Fail(P::RegCreateKeyExA, 1, false, kDenied);
   EXPECT_EQ(WriteNumber(), SETTING_ERR_REGISTRY);
   std::vector<F> expected = {F::RegCreateKeyExA};
   EXPECT_EQ(CalledFunctions(), expected);
@@ -228,13 +228,13 @@ TEST(SettingsCalls, FailedCreateDeletesNothing) {
 // A failed query without a buffer hands back the count the query left, here the caller's own.
 TEST(SettingsCalls, TextReadWithoutBufferPassesTheQueryCountOn) {
   test_registry::PutText(kKey, "Value", "hello");
-  FailRegistryCall(F::RegQueryValueExA, kDenied);
+  Fail(P::RegQueryValueExA, 1, false, kDenied);
   int size = 16;
   EXPECT_EQ(ReadSettingString(kSection, "Value", nullptr, &size, "abc"),
             SETTING_ERR_BUFFER_TOO_SMALL);
   EXPECT_EQ(size, 16);
 
-  FailRegistryCall(F::RegQueryValueExA, kDenied);
+  Fail(P::RegQueryValueExA, 1, false, kDenied);
   char buffer[16];
   EXPECT_EQ(ReadSettingString(kSection, "Value", buffer, &size, "abc"), SETTING_ERR_REGISTRY);
   EXPECT_EQ(size, 16) << "unchanged";
@@ -265,6 +265,7 @@ TEST(SettingsCalls, LongestSectionReachesTheRegistryInFull) {
   EXPECT_EQ(WriteSettingNumber(section.c_str(), "Value", 2), SETTING_OK);
   std::vector<RegistryCall> calls = RegistryCalls();
   ASSERT_FALSE(calls.empty());
+  // Spelt out once here, apart from the schema, so that a slip in the schema's key shows.
   EXPECT_EQ(calls[0].key, "Software\\Calvora\\Tevra Revurez\\" + section);
   DWORD number = 0;
   EXPECT_EQ(ReadSettingNumber(section.c_str(), "Value", &number, 0), SETTING_OK);

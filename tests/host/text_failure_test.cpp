@@ -18,17 +18,16 @@
 namespace {
 
 using Inspect = TextBufferInspector;
-using platform_test::FailCallsFrom;
-using platform_test::FailNthCall;
+using platform_test::Fail;
+using platform_test::FaultPoint;
 using platform_test::LiveBlocks;
-using platform_test::MemoryCall;
 
 enum class Start { kNoBlock, kDefaultAbc, kDefaultAbcdef };
 
 struct FailureCase {
   const char* name;
   Start start;
-  MemoryCall failing;
+  FaultPoint failing;
   unsigned nth;  // the nth call of that kind from the operation's start fails
   bool fromThenOn;
   std::function<int(TextBuffer&)> call;  // the operation's result, or 0 where it has none
@@ -48,11 +47,7 @@ TEST_P(StorageFailure, LeavesTheStateTheFailureTablesPromise) {
     buffer.Assign(c.start == Start::kDefaultAbc ? "abc" : "abcdef");
   }
   HGLOBAL memoryBefore = Inspect::Memory(buffer);
-  if (c.fromThenOn) {
-    FailCallsFrom(c.failing, c.nth);
-  } else {
-    FailNthCall(c.failing, c.nth);
-  }
+  Fail(c.failing, c.nth, c.fromThenOn);
 
   EXPECT_EQ(c.call(buffer), c.result);
   EXPECT_STREQ(buffer.CStr(), c.text);
@@ -79,47 +74,47 @@ int Discard(const std::function<void()>& call) {
 std::string Long(std::size_t length) { return std::string(length, 'L'); }
 
 const FailureCase kStorageCases[] = {
-    {"AllocateRefused", Start::kNoBlock, MemoryCall::GlobalAlloc, 1, false,
+    {"AllocateRefused", Start::kNoBlock, FaultPoint::GlobalAlloc, 1, false,
      [](TextBuffer& b) { return b.Allocate(10); }, TB_ERR_ALLOC_FAILED, "", 0},
-    {"AllocateNotLocked", Start::kNoBlock, MemoryCall::GlobalLock, 1, false,
+    {"AllocateNotLocked", Start::kNoBlock, FaultPoint::GlobalLock, 1, false,
      [](TextBuffer& b) { return b.Allocate(10); }, TB_ERR_LOCK_FAILED, "", 0},
-    {"ReserveFirstBlockRefused", Start::kNoBlock, MemoryCall::GlobalAlloc, 1, false,
+    {"ReserveFirstBlockRefused", Start::kNoBlock, FaultPoint::GlobalAlloc, 1, false,
      [](TextBuffer& b) { return b.Reserve(10); }, TB_ERR_ALLOC_FAILED, "", 0},
-    {"ReserveFirstBlockNotLocked", Start::kNoBlock, MemoryCall::GlobalLock, 1, false,
+    {"ReserveFirstBlockNotLocked", Start::kNoBlock, FaultPoint::GlobalLock, 1, false,
      [](TextBuffer& b) { return b.Reserve(10); }, TB_ERR_LOCK_FAILED, "", 0},
-    {"ReserveGrowthRefused", Start::kDefaultAbc, MemoryCall::GlobalReAlloc, 1, false,
+    {"ReserveGrowthRefused", Start::kDefaultAbc, FaultPoint::GlobalReAlloc, 1, false,
      [](TextBuffer& b) { return b.Reserve(300); }, TB_ERR_ALLOC_FAILED, "abc", 256},
     // A block the system will not lock after it was grown is given back: the buffer is without a
     // block (its text is lost with it), and the failure is reported.
-    {"ReserveGrownNotLocked", Start::kDefaultAbc, MemoryCall::GlobalLock, 1, false,
+    {"ReserveGrownNotLocked", Start::kDefaultAbc, FaultPoint::GlobalLock, 1, false,
      [](TextBuffer& b) { return b.Reserve(300); }, TB_ERR_LOCK_FAILED, "", 0},
-    {"ReserveRefusedAndNotLockedAgain", Start::kDefaultAbc, MemoryCall::GlobalLock, 1, false,
+    {"ReserveRefusedAndNotLockedAgain", Start::kDefaultAbc, FaultPoint::GlobalLock, 1, false,
      [](TextBuffer& b) {
-       FailNthCall(MemoryCall::GlobalReAlloc);
+       Fail(FaultPoint::GlobalReAlloc);
        return b.Reserve(300);
      },
      TB_ERR_LOCK_FAILED, "", 0},
-    {"ResizeRefused", Start::kDefaultAbc, MemoryCall::GlobalReAlloc, 1, false,
+    {"ResizeRefused", Start::kDefaultAbc, FaultPoint::GlobalReAlloc, 1, false,
      [](TextBuffer& b) { return b.Resize(100); }, TB_ERR_ALLOC_FAILED, "abc", 256},
-    {"ResizedNotLocked", Start::kDefaultAbc, MemoryCall::GlobalLock, 1, false,
+    {"ResizedNotLocked", Start::kDefaultAbc, FaultPoint::GlobalLock, 1, false,
      [](TextBuffer& b) { return b.Resize(100); }, TB_ERR_LOCK_FAILED, "", 0},
-    {"GetBufferRefused", Start::kDefaultAbc, MemoryCall::GlobalReAlloc, 1, false,
+    {"GetBufferRefused", Start::kDefaultAbc, FaultPoint::GlobalReAlloc, 1, false,
      [](TextBuffer& b) { return b.GetBuffer(512) == nullptr ? 1 : 0; }, 1, "abc", 256},
-    {"GetBufferFirstBlockRefused", Start::kNoBlock, MemoryCall::GlobalAlloc, 1, false,
+    {"GetBufferFirstBlockRefused", Start::kNoBlock, FaultPoint::GlobalAlloc, 1, false,
      [](TextBuffer& b) { return b.GetBuffer(16) == nullptr ? 1 : 0; }, 1, "", 0},
-    {"SetLengthGrowthRefused", Start::kDefaultAbc, MemoryCall::GlobalReAlloc, 1, false,
+    {"SetLengthGrowthRefused", Start::kDefaultAbc, FaultPoint::GlobalReAlloc, 1, false,
      [](TextBuffer& b) { return b.SetBufferLength(300) == nullptr ? 1 : 0; }, 1, "abc", 256},
-    {"SetLengthFirstBlockRefused", Start::kNoBlock, MemoryCall::GlobalAlloc, 1, false,
+    {"SetLengthFirstBlockRefused", Start::kNoBlock, FaultPoint::GlobalAlloc, 1, false,
      [](TextBuffer& b) { return b.SetBufferLength(16) == nullptr ? 1 : 0; }, 1, "", 0},
     // A refused shrink keeps the block; the cut is made all the same.
-    {"SetLengthShrinkRefused", Start::kDefaultAbcdef, MemoryCall::GlobalReAlloc, 1, false,
+    {"SetLengthShrinkRefused", Start::kDefaultAbcdef, FaultPoint::GlobalReAlloc, 1, false,
      [](TextBuffer& b) { return b.SetBufferLength(3) == b.CStr() ? 1 : 0; }, 1, "abc", 256},
     // The shrunk block is lost with its text; the caller gets no address to write 3 bytes to.
-    {"SetLengthShrunkNotLocked", Start::kDefaultAbcdef, MemoryCall::GlobalLock, 1, false,
+    {"SetLengthShrunkNotLocked", Start::kDefaultAbcdef, FaultPoint::GlobalLock, 1, false,
      [](TextBuffer& b) { return b.SetBufferLength(3) == nullptr ? 1 : 0; }, 1, "", 0},
-    {"ReleaseBufferShrinkRefused", Start::kDefaultAbcdef, MemoryCall::GlobalReAlloc, 1, false,
+    {"ReleaseBufferShrinkRefused", Start::kDefaultAbcdef, FaultPoint::GlobalReAlloc, 1, false,
      [](TextBuffer& b) { return Discard([&] { b.ReleaseBuffer(3); }); }, 0, "abc", 256},
-    {"ReleaseBufferShrunkNotLocked", Start::kDefaultAbcdef, MemoryCall::GlobalLock, 1, false,
+    {"ReleaseBufferShrunkNotLocked", Start::kDefaultAbcdef, FaultPoint::GlobalLock, 1, false,
      [](TextBuffer& b) { return Discard([&] { b.ReleaseBuffer(3); }); }, 0, "", 0},
 };
 
@@ -139,19 +134,19 @@ std::string Repeated(const char* text, int times) {
 const std::string kAbcTimes64 = Repeated("abc", 64);
 
 const FailureCase kAssignmentCases[] = {
-    {"AssignRefused", Start::kDefaultAbc, MemoryCall::GlobalReAlloc, 1, false,
+    {"AssignRefused", Start::kDefaultAbc, FaultPoint::GlobalReAlloc, 1, false,
      [](TextBuffer& b) { return b.Assign(kLong300.c_str()); }, TB_ERR_ALLOC_FAILED, "abc", 256},
-    {"AssignFirstBlockNotLocked", Start::kNoBlock, MemoryCall::GlobalLock, 1, false,
+    {"AssignFirstBlockNotLocked", Start::kNoBlock, FaultPoint::GlobalLock, 1, false,
      [](TextBuffer& b) { return b.Assign("abc"); }, TB_ERR_LOCK_FAILED, "", 0},
-    {"AssignFromRefused", Start::kDefaultAbc, MemoryCall::GlobalReAlloc, 1, false,
+    {"AssignFromRefused", Start::kDefaultAbc, FaultPoint::GlobalReAlloc, 1, false,
      [](TextBuffer& b) {
        TextBuffer source(kLong300.c_str());  // a first block: GlobalAlloc, which does not fail
        return b.AssignFrom(static_cast<const TextBuffer&>(source));
      },
      TB_ERR_ALLOC_FAILED, "abc", 256},
-    {"AppendRefused", Start::kDefaultAbc, MemoryCall::GlobalReAlloc, 1, false,
+    {"AppendRefused", Start::kDefaultAbc, FaultPoint::GlobalReAlloc, 1, false,
      [](TextBuffer& b) { return b.Append(kLong300.c_str()); }, TB_ERR_ALLOC_FAILED, "abc", 256},
-    {"AppendItselfRefused", Start::kDefaultAbc, MemoryCall::GlobalReAlloc, 1, true,
+    {"AppendItselfRefused", Start::kDefaultAbc, FaultPoint::GlobalReAlloc, 1, true,
      [](TextBuffer& b) {
        for (int round = 0; round < 8; ++round) {
          b.AppendBuffer(b);
@@ -159,15 +154,15 @@ const FailureCase kAssignmentCases[] = {
        return 0;
      },
      0, kAbcTimes64.c_str(), 256},
-    {"AssignConcatRefused", Start::kDefaultAbc, MemoryCall::GlobalReAlloc, 1, false,
+    {"AssignConcatRefused", Start::kDefaultAbc, FaultPoint::GlobalReAlloc, 1, false,
      [](TextBuffer& b) { return b.AssignConcat(kLong300.c_str(), "x"); }, TB_ERR_ALLOC_FAILED,
      "abc", 256},
-    {"AssignConcatOfItsOwnStagingRefused", Start::kDefaultAbc, MemoryCall::GlobalAlloc, 1, false,
+    {"AssignConcatOfItsOwnStagingRefused", Start::kDefaultAbc, FaultPoint::GlobalAlloc, 1, false,
      [](TextBuffer& b) { return b.AssignConcat(b.CStr(), "x"); }, TB_ERR_ALLOC_FAILED, "abc", 256},
-    {"AssignConcatOfItsOwnGrowthRefused", Start::kDefaultAbc, MemoryCall::GlobalReAlloc, 1, false,
+    {"AssignConcatOfItsOwnGrowthRefused", Start::kDefaultAbc, FaultPoint::GlobalReAlloc, 1, false,
      [](TextBuffer& b) { return b.AssignConcat(b.CStr(), kLong300.c_str()); }, TB_ERR_ALLOC_FAILED,
      "abc", 256},
-    {"OperatorsReportNothing", Start::kDefaultAbc, MemoryCall::GlobalReAlloc, 1, true,
+    {"OperatorsReportNothing", Start::kDefaultAbc, FaultPoint::GlobalReAlloc, 1, true,
      [](TextBuffer& b) {
        TextBuffer longText(kLong300.c_str());
        b.AssignText(kLong300.c_str()).AppendText(kLong300.c_str()).AssignBuffer(longText);
@@ -192,18 +187,18 @@ const std::string kLong255 = Long(255);
 
 const FailureCase kFormatCases[] = {
     // No block and none to be had: nothing can be written, not even into the shared empty text.
-    {"FormatWithoutAnyBlock", Start::kNoBlock, MemoryCall::GlobalAlloc, 1, true,
+    {"FormatWithoutAnyBlock", Start::kNoBlock, FaultPoint::GlobalAlloc, 1, true,
      [](TextBuffer& b) { return Discard([&] { Format(b, "%s", "text"); }); }, 0, "", 0},
     // The first reservation is refused, the growth after the first pass is granted.
-    {"FormatReservationRefusedOnce", Start::kDefaultAbc, MemoryCall::GlobalReAlloc, 1, false,
+    {"FormatReservationRefusedOnce", Start::kDefaultAbc, FaultPoint::GlobalReAlloc, 1, false,
      [](TextBuffer& b) { return Discard([&] { Format(b, "%s", kLong400.c_str()); }); }, 0,
      kLong400.c_str(), 464},
     // The reservation for the estimate is refused on a buffer without a block: a smallest block
     // is taken instead, and the text formatted whole.
-    {"FormatWithoutBlockEstimateRefused", Start::kNoBlock, MemoryCall::GlobalAlloc, 1, false,
+    {"FormatWithoutBlockEstimateRefused", Start::kNoBlock, FaultPoint::GlobalAlloc, 1, false,
      [](TextBuffer& b) { return Discard([&] { Format(b, "%s", "text"); }); }, 0, "text", 68},
     // No growth at all: the text is cut at the end of the block, terminated inside it.
-    {"FormatCutWhenTheBlockCannotGrow", Start::kDefaultAbc, MemoryCall::GlobalReAlloc, 1, true,
+    {"FormatCutWhenTheBlockCannotGrow", Start::kDefaultAbc, FaultPoint::GlobalReAlloc, 1, true,
      [](TextBuffer& b) { return Discard([&] { Format(b, "%s", kLong400.c_str()); }); }, 0,
      kLong255.c_str(), 256},
 };
@@ -223,7 +218,7 @@ TEST(TextBufferFailure, FormatWithAnEstimateNoBlockCanHold) {
 
 TEST(TextBufferFailure, ConstructorsStayWithoutABlock) {
   TextBuffer source("abc");
-  FailCallsFrom(MemoryCall::GlobalAlloc);
+  Fail(FaultPoint::GlobalAlloc, 1, true);
   std::function<TextBuffer()> constructors[] = {
       [] { return TextBuffer(); },
       [] { return TextBuffer("abc"); },
@@ -249,7 +244,7 @@ TEST(TextBufferFailure, ExtractionsWithoutBlocksAreEmpty) {
   };
   for (unsigned nth : {1u, 2u}) {  // the temporary's allocation, then the new buffer's
     for (const auto& extract : extractions) {
-      FailNthCall(MemoryCall::GlobalAlloc, nth);
+      Fail(FaultPoint::GlobalAlloc, nth);
       TextBuffer part = extract();
       EXPECT_TRUE(Inspect::HasNoBlock(part)) << nth;
       EXPECT_EQ(LiveBlocks(), 1u) << nth;  // the source's block alone
@@ -261,11 +256,11 @@ TEST(TextBufferFailure, ExtractionsWithoutBlocksAreEmpty) {
 // The rest needs two blocks: the temporary's (the first allocation and lock) and the new
 // buffer's (the second). Either one refused, the text is not cut, so nothing is lost.
 TEST(TextBufferFailure, SplitFirstWordKeepsTheTextWhenTheRestCannotBeStored) {
-  for (MemoryCall failing : {MemoryCall::GlobalAlloc, MemoryCall::GlobalLock}) {
+  for (FaultPoint failing : {FaultPoint::GlobalAlloc, FaultPoint::GlobalLock}) {
     for (unsigned nth : {1u, 2u}) {
       TextBuffer buffer;
       buffer.Assign("copy a.txt");
-      FailNthCall(failing, nth);
+      Fail(failing, nth);
       TextBuffer rest = buffer.SplitFirstWord();
       EXPECT_STREQ(buffer.CStr(), "copy a.txt") << static_cast<int>(failing) << " " << nth;
       EXPECT_EQ(Inspect::Capacity(buffer), 256);
@@ -277,7 +272,7 @@ TEST(TextBufferFailure, SplitFirstWordKeepsTheTextWhenTheRestCannotBeStored) {
 TEST(TextBufferFailure, SplitFirstWordCutsWhenTheShrinkIsRefused) {
   TextBuffer buffer;
   buffer.Assign("copy a.txt");
-  FailNthCall(MemoryCall::GlobalReAlloc);
+  Fail(FaultPoint::GlobalReAlloc);
   TextBuffer rest = buffer.SplitFirstWord();
   EXPECT_STREQ(buffer.CStr(), "copy");
   EXPECT_EQ(Inspect::Capacity(buffer), 256);
@@ -290,26 +285,26 @@ TEST(TextBufferResourceFailure, RefusedGrowthStopsTheLoad) {
   struct Case {
     const char* name;
     bool withBlock;
-    MemoryCall failing;
+    FaultPoint failing;
     unsigned nth;
     int capacity;
     std::vector<int> sizes;
   };
   const Case cases[] = {
-      {"SecondAttemptRefused", true, MemoryCall::GlobalReAlloc, 1, 256, {256}},
-      {"ThirdAttemptRefused", true, MemoryCall::GlobalReAlloc, 2, 576, {256, 512}},
-      {"FirstBlockRefused", false, MemoryCall::GlobalAlloc, 1, 0, {256}},
-      {"GrownBlockNotLocked", true, MemoryCall::GlobalLock, 1, 0, {256}},
+      {"SecondAttemptRefused", true, FaultPoint::GlobalReAlloc, 1, 256, {256}},
+      {"ThirdAttemptRefused", true, FaultPoint::GlobalReAlloc, 2, 576, {256, 512}},
+      {"FirstBlockRefused", false, FaultPoint::GlobalAlloc, 1, 0, {256}},
+      {"GrownBlockNotLocked", true, FaultPoint::GlobalLock, 1, 0, {256}},
   };
   for (const Case& c : cases) {
-    platform_test::ResetText();
+    platform_test::Reset();
     StringModule module;
     TextBuffer buffer;
     if (!c.withBlock) {
       buffer.Release(1);
     }
     buffer.SetResourceInstance(module.Handle());
-    FailNthCall(c.failing, c.nth);
+    Fail(c.failing, c.nth);
     EXPECT_EQ(buffer.LoadFromResource(test_strings::kLength600), 0) << c.name;
     EXPECT_STREQ(buffer.CStr(), "") << c.name;
     EXPECT_EQ(Inspect::Capacity(buffer), c.capacity) << c.name;
@@ -327,7 +322,7 @@ TEST(TextBufferResourceFailure, LongStringLostWithItsBlockIsNotLoaded) {
   StringModule module;
   TextBuffer buffer;
   buffer.SetResourceInstance(module.Handle());
-  FailNthCall(MemoryCall::GlobalLock, 3);
+  Fail(FaultPoint::GlobalLock, 3);
   EXPECT_EQ(buffer.LoadFromResource(test_strings::kLength600), 0);
   EXPECT_TRUE(Inspect::HasNoBlock(buffer));
   EXPECT_EQ(platform_test::LoadStringSizes(), (std::vector<int>{256, 512, 768}));
@@ -338,7 +333,7 @@ TEST(TextBufferResourceFailure, ShortStringThatCannotBeStoredIsNotLoaded) {
   StringModule module;
   TextBuffer buffer("");
   buffer.SetResourceInstance(module.Handle());
-  FailNthCall(MemoryCall::GlobalAlloc);
+  Fail(FaultPoint::GlobalAlloc);
   EXPECT_EQ(buffer.LoadFromResource(test_strings::kLength10), 0);
   EXPECT_TRUE(Inspect::HasNoBlock(buffer));
 }

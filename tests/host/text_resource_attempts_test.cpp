@@ -21,7 +21,7 @@ TEST(TextBufferResourceAttempts, LongerStringsAreLoadedAgainWith256MoreBytes) {
       {test_strings::kLength255, {256, 512}}, {test_strings::kLength600, {256, 512, 768}},
   };
   for (const Case& c : cases) {
-    platform_test::ResetText();
+    platform_test::Reset();
     StringModule module;
     TextBuffer buffer;
     buffer.SetResourceInstance(module.Handle());

@@ -1,7 +1,7 @@
 #include "support/blapi_module.h"
 
 BlapiModule::BlapiModule() : module_(LoadLibraryA("BLAPI.dll")) {
-  if (module_ == nullptr) {
+  if (!module_.IsValid()) {
     loadError_ = GetLastError();
     return;
   }
@@ -20,16 +20,13 @@ BlapiModule::BlapiModule() : module_(LoadLibraryA("BLAPI.dll")) {
   Find(&BlDisplayFileLink, "BlDisplayFileLink");
 }
 
-BlapiModule::~BlapiModule() {
-  if (module_ != nullptr) {
-    FreeLibrary(module_);
-  }
-}
+BlapiModule::~BlapiModule() = default;
 
 template <typename Function>
 void BlapiModule::Find(Function* function, const char* name) {
   // FARPROC to the export's own type: both are plain function pointers of the same size.
-  *function = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module_, name)));
+  *function =
+      reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module_.Get(), name)));
   if (*function == nullptr) {
     loaded_ = false;
   }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "blapi.h"
+#include "support/windows_handles.h"
 
 class BlapiModule {
  public:
@@ -15,7 +16,7 @@ class BlapiModule {
   BlapiModule& operator=(const BlapiModule&) = delete;
 
   bool Loaded() const { return loaded_; }
-  HMODULE Handle() const { return module_; }
+  HMODULE Handle() const { return module_.Get(); }
   // GetLastError() of the failed load, 0 when it worked.
   DWORD LoadError() const { return loadError_; }
 
@@ -37,7 +38,7 @@ class BlapiModule {
   template <typename Function>
   void Find(Function* function, const char* name);
 
-  HMODULE module_ = nullptr;
+  LoadedModule module_;
   bool loaded_ = false;
   DWORD loadError_ = 0;
 };

@@ -3,6 +3,6 @@
 #include "support/test_registry.h"
 
 int main() {
-  test_registry::DeleteTree(test_registry::kBaseKey);
+  test_registry::DeleteTree(manager_settings::kBaseKey);
   return 0;
 }

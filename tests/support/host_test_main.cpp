@@ -3,23 +3,14 @@
 // calls counted or logged, no failures pending), and fails if it leaves a global-memory block
 // behind.
 #include "memory_control.h"
-#include "process_control.h"
-#include "registry_control.h"
-#include "text_control.h"
-#include "windows_control.h"
+#include "stand_in_control.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 class FreshStandIn : public testing::EmptyTestEventListener {
-  void OnTestStart(const testing::TestInfo& /*test*/) override {
-    platform_test::Reset();
-    platform_test::ResetRegistry();
-    platform_test::ResetProcesses();
-    platform_test::ResetMemory();
-    platform_test::ResetText();
-  }
+  void OnTestStart(const testing::TestInfo& /*test*/) override { platform_test::Reset(); }
 
   // Runs before the result is printed (listeners hear of a test's end in reverse order), so a
   // block left behind fails the test that left it.

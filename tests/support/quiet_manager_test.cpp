@@ -1,11 +1,11 @@
 #include "support/quiet_manager_test.h"
 
-#include "support/revurez_settings.h"
+#include "support/test_registry.h"
 
 void QuietManagerTest::SetUp() {
   EndManagerProcesses();
-  ASSERT_TRUE(DeleteRevurezSettings());
-  ASSERT_TRUE(WriteRevurezString("Core", "BrimletPath", ReferenceManagerPath()));
+  ASSERT_TRUE(test_registry::DeleteSettings());
+  test_registry::PutText(test_registry::SectionKey(manager_settings::kCoreSection), manager_settings::kPathValue, ReferenceManagerPath());
   logPath_ = UniqueTemporaryPath(logStem_) + ".log";
   for (const auto& variable : EnvironmentVariables{
            {"BLAPI_REFMGR_LOG", logPath_},
@@ -21,7 +21,7 @@ void QuietManagerTest::SetUp() {
 
 void QuietManagerTest::TearDown() {
   EndManagerProcesses();
-  EXPECT_TRUE(DeleteRevurezSettings());
+  EXPECT_TRUE(test_registry::DeleteSettings());
   DeleteFileA(logPath_.c_str());
 }
 

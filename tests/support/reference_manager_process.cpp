@@ -1,6 +1,7 @@
 #include "support/reference_manager_process.h"
 
 #include "blapi.h"
+#include "support/windows_handles.h"
 
 #include <tlhelp32.h>
 
@@ -28,24 +29,6 @@ struct NoCaseLess {
 bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
   return _stricmp(a.c_str(), b.c_str()) == 0;
 }
-
-// Closes a kernel handle at the end of the scope.
-class OwnedHandle {
- public:
-  explicit OwnedHandle(HANDLE handle) : handle_(handle) {}
-  ~OwnedHandle() {
-    if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) {
-      CloseHandle(handle_);
-    }
-  }
-  OwnedHandle(const OwnedHandle&) = delete;
-  OwnedHandle& operator=(const OwnedHandle&) = delete;
-  HANDLE get() const { return handle_; }
-  bool valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
-
- private:
-  HANDLE handle_;
-};
 
 std::string FolderOfThisProgram() {
   char path[MAX_PATH] = {};
@@ -111,14 +94,14 @@ std::vector<std::pair<HWND, DWORD>> ManagerWindows(DWORD processId) {
 
 std::set<DWORD> ProcessesRunningTheReferenceManager() {
   std::set<DWORD> ids;
-  OwnedHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-  if (!snapshot.valid()) {
+  FileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot.IsValid()) {
     return ids;
   }
   PROCESSENTRY32 entry = {};
   entry.dwSize = sizeof entry;
-  for (BOOL more = Process32First(snapshot.get(), &entry); more;
-       more = Process32Next(snapshot.get(), &entry)) {
+  for (BOOL more = Process32First(snapshot.Get(), &entry); more;
+       more = Process32Next(snapshot.Get(), &entry)) {
     std::string image = entry.szExeFile;
     size_t slash = image.find_last_of("\\/");
     if (slash != std::string::npos) {
@@ -153,10 +136,16 @@ bool ReferenceManagerProcess::Start(const EnvironmentVariables& environment,
   // CreateProcessA may write into the command line it is given, so it gets a copy of its own.
   std::vector<char> commandLine(switches.begin(), switches.end());
   commandLine.push_back('\0');
+  // Launched as the library launches the manager: no inherited handles and three null standard
+  // handles, which the flags say are meant. Under Wine, inheritance off alone still hands the
+  // child this program's standard streams, which a manager outliving a test would hold open.
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
   startup.wShowWindow = SW_SHOWDEFAULT;
+  startup.hStdInput = nullptr;
+  startup.hStdOutput = nullptr;
+  startup.hStdError = nullptr;
   PROCESS_INFORMATION info = {};
   // Wine, on a heavily loaded machine, now and then refuses a process creation with
   // ERROR_INTERNAL_ERROR that succeeds when asked again; this driver is the tests' own means of
@@ -175,14 +164,14 @@ bool ReferenceManagerProcess::Start(const EnvironmentVariables& environment,
     return false;
   }
   CloseHandle(info.hThread);
-  process_ = info.hProcess;
+  process_ = KernelHandle(info.hProcess);
   id_ = info.dwProcessId;
   lastError_ = 0;
   return true;
 }
 
 HWND ReferenceManagerProcess::WaitForWindow(std::chrono::milliseconds timeout) const {
-  if (process_ == nullptr) {
+  if (!process_.IsValid()) {
     return nullptr;
   }
   auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -199,36 +188,33 @@ HWND ReferenceManagerProcess::WaitForWindow(std::chrono::milliseconds timeout) c
 }
 
 bool ReferenceManagerProcess::WaitForExit(std::chrono::milliseconds timeout) const {
-  if (process_ == nullptr) {
+  if (!process_.IsValid()) {
     return true;
   }
-  return WaitForSingleObject(process_, static_cast<DWORD>(timeout.count())) == WAIT_OBJECT_0;
+  return WaitForSingleObject(process_.Get(), static_cast<DWORD>(timeout.count())) == WAIT_OBJECT_0;
 }
 
 bool ReferenceManagerProcess::IsRunning() const {
-  return process_ != nullptr && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT;
+  return process_.IsValid() && WaitForSingleObject(process_.Get(), 0) == WAIT_TIMEOUT;
 }
 
 void ReferenceManagerProcess::Terminate() {
   if (IsRunning()) {
-    TerminateProcess(process_, 1);
-    WaitForSingleObject(process_, 5000);
+    TerminateProcess(process_.Get(), 1);
+    WaitForSingleObject(process_.Get(), 5000);
   }
 }
 
 DWORD ReferenceManagerProcess::ExitCode() const {
   DWORD code = 0;
-  if (process_ == nullptr || !GetExitCodeProcess(process_, &code)) {
+  if (!process_.IsValid() || !GetExitCodeProcess(process_.Get(), &code)) {
     return 0;
   }
   return code;
 }
 
 void ReferenceManagerProcess::Close() {
-  if (process_ != nullptr) {
-    CloseHandle(process_);
-  }
-  process_ = nullptr;
+  process_.Close();
   id_ = 0;
 }
 
@@ -248,12 +234,12 @@ std::vector<DWORD> ManagerWindowProcesses() {
 }
 
 bool EndProcess(DWORD processId) {
-  OwnedHandle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, processId));
-  if (!process.valid()) {
+  KernelHandle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, processId));
+  if (!process.IsValid()) {
     return false;  // gone already
   }
-  bool ended = TerminateProcess(process.get(), 1) != 0;
-  WaitForSingleObject(process.get(), 5000);
+  bool ended = TerminateProcess(process.Get(), 1) != 0;
+  WaitForSingleObject(process.Get(), 5000);
   return ended;
 }
 

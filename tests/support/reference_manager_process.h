@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include "platform/owned_handle.h"
+
 #include <chrono>
 #include <map>
 #include <string>
@@ -28,11 +30,12 @@ class ReferenceManagerProcess {
   ReferenceManagerProcess& operator=(const ReferenceManagerProcess&) = delete;
 
   // Starts the program as the library does: CreateProcessA with the program's path as the
-  // application name and `switches` alone as the command line (" -d -v", or ""), but without
-  // handing it this process's inheritable handles. With no
-  // `environment`, the child inherits this process's environment as it stands; otherwise it gets
-  // that environment with the given variables added or replaced. False when the process could not
-  // be created; LastError() then says why.
+  // application name and `switches` alone as the command line (" -d -v", or ""), none of this
+  // process's handles inherited and null standard handles (STARTF_USESTDHANDLES), so the manager
+  // holds none of the test program's streams. With no `environment`, the child inherits this
+  // process's environment as it stands; otherwise it gets that environment with the given
+  // variables added or replaced. False when the process could not be created; LastError() then
+  // says why.
   bool Start(const EnvironmentVariables& environment = {}, const std::string& switches = "");
   DWORD LastError() const { return lastError_; }
 
@@ -46,14 +49,14 @@ class ReferenceManagerProcess {
   void Terminate();
 
   DWORD Id() const { return id_; }
-  HANDLE Handle() const { return process_; }
+  HANDLE Handle() const { return process_.Get(); }
   // STILL_ACTIVE while it runs.
   DWORD ExitCode() const;
 
  private:
   void Close();
 
-  HANDLE process_ = nullptr;
+  KernelHandle process_;
   DWORD id_ = 0;
   DWORD lastError_ = 0;
 };

@@ -12,14 +12,14 @@ const char* const kNames[] = {"FindWindowA", "SendMessageA",  "Sleep",      "reg
                               "GlobalAlloc", "GlobalReAlloc", "GlobalLock", "CreateProcessA"};
 
 void Count(unsigned (&counts)[8]) {
-  using platform_test::MemoryCall;
+  using platform_test::FaultPoint;
   counts[0] = platform_test::CallCount(platform_test::Call::FindWindowA);
   counts[1] = platform_test::CallCount(platform_test::Call::SendMessageA);
   counts[2] = platform_test::CallCount(platform_test::Call::Sleep);
   counts[3] = static_cast<unsigned>(platform_test::RegistryCalls().size());
-  counts[4] = platform_test::MemoryCallCount(MemoryCall::GlobalAlloc);
-  counts[5] = platform_test::MemoryCallCount(MemoryCall::GlobalReAlloc);
-  counts[6] = platform_test::MemoryCallCount(MemoryCall::GlobalLock);
+  counts[4] = platform_test::CallCount(FaultPoint::GlobalAlloc);
+  counts[5] = platform_test::CallCount(FaultPoint::GlobalReAlloc);
+  counts[6] = platform_test::CallCount(FaultPoint::GlobalLock);
   counts[7] = static_cast<unsigned>(platform_test::Launches().size());
 }
 

@@ -1,9 +1,25 @@
 #include "support/test_registry.h"
 
+#include <cstring>
+
 namespace test_registry {
 
 std::string SectionKey(const std::string& section) {
-  return std::string(kBaseKey) + "\\" + section;
+  return std::string(manager_settings::kBaseKey) + "\\" + section;
+}
+
+bool DeleteSettings() {
+  DeleteTree(manager_settings::kBaseKey);
+  return !KeyExists(manager_settings::kBaseKey);
+}
+
+bool ReadNumber(const std::string& path, const std::string& name, DWORD* number) {
+  std::optional<StoredValue> stored = GetValue(path, name);
+  if (!stored || stored->type != REG_DWORD || stored->data.size() != sizeof(DWORD)) {
+    return false;
+  }
+  std::memcpy(number, stored->data.data(), sizeof(DWORD));
+  return true;
 }
 
 std::string NumberBytes(DWORD number) {

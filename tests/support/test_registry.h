@@ -1,8 +1,11 @@
-// Registry keys and values put and inspected by the tests, below HKEY_CURRENT_USER. On Windows
-// through the real registry API, on the host through the stand-in's test control, so that a
-// test reads the same on both builds. A failure here is a broken test environment: it is
-// reported on stderr and ends the program.
+// The tests' and benchmarks' one access to the registry below HKEY_CURRENT_USER: keys and values
+// put and inspected, and the manager's settings (manager/manager_settings.h) cleared. On Windows
+// through the real registry API, so that a test can check what another process stored; on the
+// host through the stand-in's test control; a test reads the same on both builds. A failure here
+// is a broken test environment: it is reported on stderr and ends the program.
 #pragma once
+
+#include "manager/manager_settings.h"
 
 #include <windows.h>
 
@@ -11,11 +14,12 @@
 
 namespace test_registry {
 
-// The settings' base key, without its trailing backslash.
-constexpr char kBaseKey[] = "Software\\Calvora\\Tevra Revurez";
-
 // The key of a settings section: the base key followed by the section.
 std::string SectionKey(const std::string& section);
+
+// Deletes the manager's settings, the base key with everything below it; true when nothing of
+// them is left.
+bool DeleteSettings();
 
 struct StoredValue {
   DWORD type;
@@ -39,6 +43,9 @@ void PutText(const std::string& path, const std::string& name, const std::string
 bool KeyExists(const std::string& path);
 
 std::optional<StoredValue> GetValue(const std::string& path, const std::string& name);
+
+// The value as a number: true, with `*number` set, when it is a REG_DWORD of 4 bytes.
+bool ReadNumber(const std::string& path, const std::string& name, DWORD* number);
 
 // Exactly the bytes of a literal, zero bytes inside it included, its terminator not.
 template <std::size_t N>

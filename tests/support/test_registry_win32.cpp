@@ -1,6 +1,8 @@
 // The tests' registry access on Windows: the real registry of the current user.
 #include "support/test_registry.h"
 
+#include "platform/owned_handle.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -15,11 +17,11 @@ namespace {
   std::abort();
 }
 
-// Opens or creates the key; the caller closes it.
-HKEY CreateKey(const std::string& path) {
-  HKEY key = nullptr;
-  LSTATUS status = RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr,
-                                   REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+RegistryKey CreateKey(const std::string& path) {
+  RegistryKey key;
+  LSTATUS status =
+      RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                      KEY_ALL_ACCESS, nullptr, key.Receive(), nullptr);
   if (status != ERROR_SUCCESS) {
     Fail("creating", path, status);
   }
@@ -28,7 +30,7 @@ HKEY CreateKey(const std::string& path) {
 
 }  // namespace
 
-void PutKey(const std::string& path) { RegCloseKey(CreateKey(path)); }
+void PutKey(const std::string& path) { CreateKey(path).Close(); }
 
 void PutValue(const std::string& path, const std::string& name, DWORD type,
               const std::string& data) {
@@ -36,10 +38,8 @@ void PutValue(const std::string& path, const std::string& name, DWORD type,
   // stored without one, and the value would not be stored as given.
   std::vector<BYTE> bytes(data.begin(), data.end());
   bytes.push_back('X');
-  HKEY key = CreateKey(path);
-  LSTATUS status =
-      RegSetValueExA(key, name.c_str(), 0, type, bytes.data(), static_cast<DWORD>(data.size()));
-  RegCloseKey(key);
+  LSTATUS status = RegSetValueExA(CreateKey(path).Get(), name.c_str(), 0, type, bytes.data(),
+                                  static_cast<DWORD>(data.size()));
   if (status != ERROR_SUCCESS) {
     Fail("setting a value in", path, status);
   }
@@ -50,28 +50,25 @@ void PutValue(const std::string& path, const std::string& name, DWORD type,
 }
 
 bool KeyExists(const std::string& path) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
-    return false;
-  }
-  RegCloseKey(key);
-  return true;
+  RegistryKey key;
+  return RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, key.Receive()) ==
+         ERROR_SUCCESS;
 }
 
 std::optional<StoredValue> GetValue(const std::string& path, const std::string& name) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+  RegistryKey key;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, key.Receive()) !=
+      ERROR_SUCCESS) {
     return std::nullopt;
   }
   StoredValue value{REG_NONE, {}};
   DWORD size = 0;
-  LSTATUS status = RegQueryValueExA(key, name.c_str(), nullptr, &value.type, nullptr, &size);
+  LSTATUS status = RegQueryValueExA(key.Get(), name.c_str(), nullptr, &value.type, nullptr, &size);
   if (status == ERROR_SUCCESS && size > 0) {
     std::vector<BYTE> bytes(size);
-    status = RegQueryValueExA(key, name.c_str(), nullptr, &value.type, bytes.data(), &size);
+    status = RegQueryValueExA(key.Get(), name.c_str(), nullptr, &value.type, bytes.data(), &size);
     value.data.assign(bytes.begin(), bytes.begin() + size);
   }
-  RegCloseKey(key);
   if (status != ERROR_SUCCESS) {
     return std::nullopt;
   }
@@ -79,28 +76,30 @@ std::optional<StoredValue> GetValue(const std::string& path, const std::string& 
 }
 
 void DeleteTree(const std::string& path) {
-  HKEY key = nullptr;
-  LSTATUS status = RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_ALL_ACCESS, &key);
-  if (status == ERROR_FILE_NOT_FOUND) {
-    return;
-  }
-  if (status != ERROR_SUCCESS) {
-    Fail("opening", path, status);
-  }
-  // Subkeys first: a key with subkeys cannot be deleted.
-  char child[512];
-  DWORD length = sizeof child;
   std::vector<std::string> children;
-  for (DWORD index = 0; RegEnumKeyExA(key, index, child, &length, nullptr, nullptr, nullptr,
-                                      nullptr) == ERROR_SUCCESS;
-       ++index, length = sizeof child) {
-    children.push_back(child);
+  {
+    RegistryKey key;
+    LSTATUS status =
+        RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_ALL_ACCESS, key.Receive());
+    if (status == ERROR_FILE_NOT_FOUND) {
+      return;
+    }
+    if (status != ERROR_SUCCESS) {
+      Fail("opening", path, status);
+    }
+    // Subkeys first: a key with subkeys cannot be deleted.
+    char child[512];
+    DWORD length = sizeof child;
+    for (DWORD index = 0; RegEnumKeyExA(key.Get(), index, child, &length, nullptr, nullptr,
+                                        nullptr, nullptr) == ERROR_SUCCESS;
+         ++index, length = sizeof child) {
+      children.push_back(child);
+    }
   }
-  RegCloseKey(key);
   for (const std::string& name : children) {
     DeleteTree(path + "\\" + name);
   }
-  status = RegDeleteKeyA(HKEY_CURRENT_USER, path.c_str());
+  LSTATUS status = RegDeleteKeyA(HKEY_CURRENT_USER, path.c_str());
   if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) {
     Fail("deleting", path, status);
   }

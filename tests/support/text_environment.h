@@ -8,6 +8,8 @@
 
 #include <windows.h>
 
+#include "platform/owned_handle.h"
+
 #include <string>
 
 namespace test_strings {
@@ -25,18 +27,22 @@ std::string TextOfLength(std::size_t length);
 
 }  // namespace test_strings
 
+// How a StringModule gives its module back: FreeLibrary on Windows; nothing on the host, whose
+// module is a handle the stand-in's string tables are filed under.
+struct StringModuleCloser {
+  static HINSTANCE Invalid() { return nullptr; }
+  static void Close(HINSTANCE module);
+};
+
 // A module with the strings above, loaded for the lifetime of the object.
 class StringModule {
  public:
   StringModule();
-  ~StringModule();
-  StringModule(const StringModule&) = delete;
-  StringModule& operator=(const StringModule&) = delete;
 
-  HINSTANCE Handle() const { return module_; }
+  HINSTANCE Handle() const { return module_.Get(); }
 
  private:
-  HINSTANCE module_;
+  OwnedHandle<HINSTANCE, StringModuleCloser> module_;
 };
 
 // Whether the ANSI code page is 932 for the rest of the test: on the host the stand-in is switched

@@ -3,16 +3,16 @@
 
 #include "text_control.h"
 
+void StringModuleCloser::Close(HINSTANCE /*module*/) {}
+
 StringModule::StringModule() : module_(reinterpret_cast<HINSTANCE>(0x7A0000)) {
   using namespace test_strings;
-  platform_test::RegisterString(module_, kEmpty, "");
-  platform_test::RegisterString(module_, kLength10, TextOfLength(10));
-  platform_test::RegisterString(module_, kLength254, TextOfLength(254));
-  platform_test::RegisterString(module_, kLength255, TextOfLength(255));
-  platform_test::RegisterString(module_, kLength600, TextOfLength(600));
+  platform_test::RegisterString(Handle(), kEmpty, "");
+  platform_test::RegisterString(Handle(), kLength10, TextOfLength(10));
+  platform_test::RegisterString(Handle(), kLength254, TextOfLength(254));
+  platform_test::RegisterString(Handle(), kLength255, TextOfLength(255));
+  platform_test::RegisterString(Handle(), kLength600, TextOfLength(600));
 }
-
-StringModule::~StringModule() = default;
 
 bool UseCodePage932() {
   platform_test::SetAnsiCodePage(932);

@@ -3,14 +3,10 @@
 
 #include <gtest/gtest.h>
 
-StringModule::StringModule() : module_(LoadLibraryA("blapi_test_strings.dll")) {
-  EXPECT_NE(module_, nullptr) << "blapi_test_strings.dll: error " << GetLastError();
-}
+void StringModuleCloser::Close(HINSTANCE module) { FreeLibrary(module); }
 
-StringModule::~StringModule() {
-  if (module_ != nullptr) {
-    FreeLibrary(module_);
-  }
+StringModule::StringModule() : module_(LoadLibraryA("blapi_test_strings.dll")) {
+  EXPECT_NE(Handle(), nullptr) << "blapi_test_strings.dll: error " << GetLastError();
 }
 
 bool UseCodePage932() { return GetACP() == 932; }

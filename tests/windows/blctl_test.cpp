@@ -6,7 +6,7 @@
 // looks like a result code, and numbers without octal. Only waits that a real clock ends quickly.
 #include "support/manager_process_environment.h"
 #include "support/reference_manager_process.h"
-#include "support/revurez_settings.h"
+#include "support/test_registry.h"
 
 #include <blapi.h>
 #include <nlohmann/json.hpp>
@@ -209,7 +209,7 @@ class Blctl : public testing::Test {
  protected:
   void SetUp() override {
     EndManagerProcesses();
-    ASSERT_TRUE(DeleteRevurezSettings());
+    ASSERT_TRUE(test_registry::DeleteSettings());
     logPath_ = UniqueTemporaryPath("blctl-manager") + ".log";
     log_ = std::make_unique<ScopedEnvironmentVariable>("BLAPI_REFMGR_LOG", logPath_);
     quiet_ = std::make_unique<ScopedEnvironmentVariable>("BLAPI_REFMGR_QUIET", "1");
@@ -217,12 +217,13 @@ class Blctl : public testing::Test {
 
   void TearDown() override {
     EndManagerProcesses();
-    EXPECT_TRUE(DeleteRevurezSettings());
+    EXPECT_TRUE(test_registry::DeleteSettings());
     DeleteFileA(logPath_.c_str());
   }
 
   static void StorePath(const std::string& path) {
-    ASSERT_TRUE(WriteRevurezString("Core", "BrimletPath", path));
+    test_registry::PutText(test_registry::SectionKey(manager_settings::kCoreSection), "BrimletPath",
+                           path);
   }
 
   // A manager started by the test, with its window there.
@@ -253,9 +254,12 @@ class Blctl : public testing::Test {
 
 TEST_F(Blctl, DoctorOnAHealthySetUpFindsNoProblem) {
   StorePath(ReferenceManagerPath());
-  ASSERT_TRUE(WriteRevurezDword("Brimlet Manager", "Local", 1));
-  ASSERT_TRUE(WriteRevurezDword("Brimlet Manager", "Modem", 0));
-  ASSERT_TRUE(WriteRevurezDword("Brimlet Manager", "Network", 1));
+  test_registry::PutNumber(test_registry::SectionKey(manager_settings::kListenerSection), "Local",
+                           1);
+  test_registry::PutNumber(test_registry::SectionKey(manager_settings::kListenerSection), "Modem",
+                           0);
+  test_registry::PutNumber(test_registry::SectionKey(manager_settings::kListenerSection), "Network",
+                           1);
   auto manager = StartManager();
   std::string pid = std::to_string(manager->Id());
 
@@ -339,17 +343,10 @@ TEST_F(Blctl, DoctorOnAPathToNothingOrAFolder) {
 }
 
 TEST_F(Blctl, DoctorOnAPathStoredWronglyNamesTheType) {
-  ASSERT_TRUE(WriteRevurezString("Core", "Unused", ""));  // the key exists
   std::string text = ReferenceManagerPath();
-  HKEY key = nullptr;
-  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Calvora\\Tevra Revurez\\Core", 0,
-                          KEY_ALL_ACCESS, &key),
-            ERROR_SUCCESS);
-  ASSERT_EQ(RegSetValueExA(key, "BrimletPath", 0, REG_EXPAND_SZ,
-                           reinterpret_cast<const BYTE*>(text.c_str()),
-                           static_cast<DWORD>(text.size() + 1)),
-            ERROR_SUCCESS);
-  RegCloseKey(key);
+  test_registry::PutValue(test_registry::SectionKey(manager_settings::kCoreSection),
+                          manager_settings::kPathValue, REG_EXPAND_SZ,
+                          std::string(text.c_str(), text.size() + 1));
 
   DoctorReport report = Doctor();
   EXPECT_EQ(report.run.exitCode, 1u);
@@ -416,8 +413,10 @@ TEST_F(Blctl, DoctorFindsAProcessOfTheProgramWithoutAWindow) {
 }
 
 TEST_F(Blctl, DoctorFindsListenerFlagsTheLibraryCannotUse) {
-  ASSERT_TRUE(WriteRevurezString("Brimlet Manager", "Modem", "0"));
-  ASSERT_TRUE(WriteRevurezDword("Brimlet Manager", "Network", 7));
+  test_registry::PutText(test_registry::SectionKey(manager_settings::kListenerSection), "Modem",
+                         "0");
+  test_registry::PutNumber(test_registry::SectionKey(manager_settings::kListenerSection), "Network",
+                           7);
 
   DoctorReport report = Doctor();
   EXPECT_EQ(report.run.exitCode, 1u);
@@ -559,8 +558,9 @@ TEST_F(Blctl, NumbersAreDecimalOrHexadecimal) {
 TEST(BlctlCodePage, JsonCarriesAnsiTextAsUtf8) {
   ASSERT_EQ(GetACP(), 932u) << "run with LC_ALL=ja_JP.UTF-8";
   EndManagerProcesses();
-  ASSERT_TRUE(DeleteRevurezSettings());
-  ASSERT_TRUE(WriteRevurezString("Core", "BrimletPath", "C:\\nowhere\\\x82\xa0.exe"));
+  ASSERT_TRUE(test_registry::DeleteSettings());
+  test_registry::PutText(test_registry::SectionKey(manager_settings::kCoreSection), "BrimletPath",
+                         "C:\\nowhere\\\x82\xa0.exe");
 
   BlctlRun run = RunBlctl({"--json", "app", "start"});
   EXPECT_EQ(run.exitCode, 18u);
@@ -575,7 +575,7 @@ TEST(BlctlCodePage, JsonCarriesAnsiTextAsUtf8) {
 
   // A line of text stays in the code page of the console it goes to.
   EXPECT_TRUE(Contains(RunBlctl({"app", "start"}).out, "path: \"C:\\nowhere\\\x82\xa0.exe\""));
-  EXPECT_TRUE(DeleteRevurezSettings());
+  EXPECT_TRUE(test_registry::DeleteSettings());
 }
 
 }  // namespace

@@ -8,7 +8,8 @@
 
 #include "support/manager_process_environment.h"
 #include "support/reference_manager_process.h"
-#include "support/revurez_settings.h"
+#include "support/test_registry.h"
+#include "support/windows_handles.h"
 
 #include <gtest/gtest.h>
 
@@ -40,15 +41,8 @@ int ProcessBits(HANDLE process) {
 class Blapi {
  public:
   Blapi() : module_(LoadLibraryA("BLAPI.dll")) {}
-  ~Blapi() {
-    if (module_ != nullptr) {
-      FreeLibrary(module_);
-    }
-  }
-  Blapi(const Blapi&) = delete;
-  Blapi& operator=(const Blapi&) = delete;
 
-  bool Loaded() const { return module_ != nullptr; }
+  bool Loaded() const { return module_.IsValid(); }
 
   DWORD CheckApiStatus() const { return Get<DWORD(WINAPI*)()>("BlCheckApiStatus")(); }
   DWORD GetSyncStatus(DWORD* status) const {
@@ -69,12 +63,12 @@ class Blapi {
  private:
   template <typename Function>
   Function Get(const char* name) const {
-    FARPROC address = GetProcAddress(module_, name);
+    FARPROC address = GetProcAddress(module_.Get(), name);
     EXPECT_NE(address, nullptr) << name;
     return reinterpret_cast<Function>(reinterpret_cast<void*>(address));
   }
 
-  HMODULE module_;
+  LoadedModule module_;
 };
 
 // Every test starts with no settings and no manager, the program path set to the manager of the
@@ -84,15 +78,16 @@ class CrossArchitecture : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(blapi_.Loaded()) << "BLAPI.dll: error " << GetLastError();
     EndManagerProcesses();
-    ASSERT_TRUE(DeleteRevurezSettings());
+    ASSERT_TRUE(test_registry::DeleteSettings());
     logPath_ = UniqueTemporaryPath("cross-architecture") + ".log";
     log_ = std::make_unique<ScopedEnvironmentVariable>("BLAPI_REFMGR_LOG", logPath_);
-    ASSERT_TRUE(WriteRevurezString("Core", "BrimletPath", ReferenceManagerPath()));
+    test_registry::PutText(test_registry::SectionKey(manager_settings::kCoreSection),
+                           manager_settings::kPathValue, ReferenceManagerPath());
   }
 
   void TearDown() override {
     EndManagerProcesses();
-    EXPECT_TRUE(DeleteRevurezSettings());
+    EXPECT_TRUE(test_registry::DeleteSettings());
     DeleteFileA(logPath_.c_str());
   }
 
@@ -146,7 +141,8 @@ TEST_F(CrossArchitecture, ToggleIsConfirmedInTheSharedSettings) {
   StartManager();
   EXPECT_EQ(blapi_.SetCommStatus(CONN_MODEM, 1), BL_OK);
   DWORD stored = 0;
-  EXPECT_TRUE(ReadRevurezValue("Brimlet Manager", "Modem").IsDword(&stored));
+  EXPECT_TRUE(test_registry::ReadNumber(
+      test_registry::SectionKey(manager_settings::kListenerSection), "Modem", &stored));
   EXPECT_EQ(stored, 1u);
   DWORD state = 0xCCCCCCCC;
   EXPECT_EQ(blapi_.GetCommStatus(CONN_MODEM, &state), BL_OK);

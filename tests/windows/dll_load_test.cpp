@@ -105,12 +105,12 @@ TEST_F(LoadedLibrary, CallsThroughExportedAddresses) {
 class LoadedLibraryWithCleanSettings : public LoadedLibrary {
  protected:
   void SetUp() override {
-    test_registry::DeleteTree(test_registry::kBaseKey);
+    test_registry::DeleteTree(manager_settings::kBaseKey);
     LoadedLibrary::SetUp();
   }
   void TearDown() override {
     LoadedLibrary::TearDown();
-    test_registry::DeleteTree(test_registry::kBaseKey);
+    test_registry::DeleteTree(manager_settings::kBaseKey);
   }
 };
 
@@ -128,7 +128,7 @@ TEST_F(LoadedLibraryWithCleanSettings, CallsTheListenerExportsByOrdinal) {
   EXPECT_EQ(setStatus(CONN_MODEM, 1), BL_OK);
   EXPECT_EQ(getStatus(CONN_MODEM, &flag), BL_OK);
   EXPECT_EQ(flag, 1u);
-  EXPECT_EQ(test_registry::GetValue(test_registry::SectionKey("Brimlet Manager"), "Modem")->data,
+  EXPECT_EQ(test_registry::GetValue(test_registry::SectionKey(manager_settings::kListenerSection), "Modem")->data,
             test_registry::NumberBytes(1));
   EXPECT_EQ(setStatus(5, 2), BL_ERR_BAD_CONN_STATE);
   EXPECT_EQ(getStatus(3, &flag), BL_ERR_BAD_CONN_TYPE);

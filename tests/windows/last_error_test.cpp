@@ -5,14 +5,16 @@
 // quickly are run here; the 6 s and 120 s limits are the host build's.
 #include "blapi.h"
 
+#include "platform/owned_handle.h"
 #include "support/blapi_module.h"
 #include "support/manager_process_environment.h"
 #include "support/reference_manager_process.h"
-#include "support/revurez_settings.h"
+#include "support/test_registry.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +29,9 @@ testing::Environment* const kEndManagersAtExit =
 
 // No reason the library reports has this value.
 constexpr DWORD kSentinel = 0x5E471E1u;
+
+const std::string kCoreKey = test_registry::SectionKey(manager_settings::kCoreSection);
+const std::string kListenerKey = test_registry::SectionKey(manager_settings::kListenerSection);
 
 // The folder this program was started from, with its trailing backslash: blctl.exe, BLAPI.dll
 // and the reference manager are built into it.
@@ -48,16 +53,16 @@ class LastErrorUnderWine : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(blapi_.Loaded()) << "BLAPI.dll: error " << blapi_.LoadError();
     EndManagerProcesses();
-    ASSERT_TRUE(DeleteRevurezSettings());
+    ASSERT_TRUE(test_registry::DeleteSettings());
   }
 
   void TearDown() override {
     EndManagerProcesses();
-    EXPECT_TRUE(DeleteRevurezSettings());
+    EXPECT_TRUE(test_registry::DeleteSettings());
   }
 
   static void StorePath(const std::string& path) {
-    ASSERT_TRUE(WriteRevurezString("Core", "BrimletPath", path));
+    test_registry::PutText(kCoreKey, manager_settings::kPathValue, path);
   }
 
   // BlSetAppStatus with the sentinel set before it, and the last error it leaves.
@@ -116,11 +121,11 @@ TEST_F(LastErrorUnderWine, UnreadablePathGivesTheStoresReason) {
   };
   const Case cases[] = {
       {"512 characters", [] { StorePath(std::string(512, 'p')); }, ERROR_MORE_DATA},
-      {"a number", [] { ASSERT_TRUE(WriteRevurezDword("Core", "BrimletPath", 1)); },
+      {"a number", [] { test_registry::PutNumber(kCoreKey, manager_settings::kPathValue, 1); },
        ERROR_UNSUPPORTED_TYPE},
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(DeleteRevurezSettings());
+    ASSERT_TRUE(test_registry::DeleteSettings());
     c.store();
     Outcome outcome = SetAppStatus(APP_START);
     EXPECT_EQ(outcome.result, BL_ERR_NO_PATH) << c.name;
@@ -141,14 +146,14 @@ TEST_F(LastErrorUnderWine, RefusedQuitGivesRequestRefused) {
 // A flag stored as text blocks every offline switch of its listener, and the reason says so;
 // the text is never overwritten.
 TEST_F(LastErrorUnderWine, ListenerFlagStoredAsTextIsReportedAndLeftInPlace) {
-  ASSERT_TRUE(WriteRevurezString("Brimlet Manager", "Modem", "0"));
+  test_registry::PutText(kListenerKey, "Modem", "0");
   SetLastError(kSentinel);
   EXPECT_EQ(blapi_.BlSetCommStatus(CONN_MODEM, 1), BL_ERR_SETTING_WRITE);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_UNSUPPORTED_TYPE));
-  StoredValue stored = ReadRevurezValue("Brimlet Manager", "Modem");
-  EXPECT_TRUE(stored.exists);
-  EXPECT_EQ(stored.type, static_cast<DWORD>(REG_SZ));
-  EXPECT_EQ(stored.bytes, std::string("0", 2));
+  std::optional<test_registry::StoredValue> stored = test_registry::GetValue(kListenerKey, "Modem");
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(stored->type, static_cast<DWORD>(REG_SZ));
+  EXPECT_EQ(stored->data, test_registry::Raw("0\0"));
 }
 
 TEST_F(LastErrorUnderWine, BadArgumentsGiveInvalidParameter) {
@@ -159,26 +164,6 @@ TEST_F(LastErrorUnderWine, BadArgumentsGiveInvalidParameter) {
   EXPECT_EQ(blapi_.BlGetCommStatus(CONN_LOCAL, nullptr), BL_ERR_NULL_ARG);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
-
-// Owns a handle this test opened; closes it at the end of its scope or when asked.
-class Handle {
- public:
-  Handle() = default;
-  ~Handle() { Close(); }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  HANDLE* Receive() { return &handle_; }
-  HANDLE Get() const { return handle_; }
-  void Close() {
-    if (handle_ != nullptr) {
-      CloseHandle(handle_);
-      handle_ = nullptr;
-    }
-  }
-
- private:
-  HANDLE handle_ = nullptr;
-};
 
 // Reads the pipe until every writer has closed its end, or until `deadline`; false at the
 // deadline. Polls, so that a writer that never closes cannot keep the test waiting.
@@ -214,8 +199,8 @@ struct PipelineRun {
 // until every writer has closed its end, or for 60 s at most.
 PipelineRun RunBlctlInPipe(const std::string& arguments) {
   PipelineRun run;
-  Handle readEnd;
-  Handle writeEnd;
+  KernelHandle readEnd;
+  KernelHandle writeEnd;
   SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
   if (!CreatePipe(readEnd.Receive(), writeEnd.Receive(), &inheritable, 0) ||
       !SetHandleInformation(readEnd.Get(), HANDLE_FLAG_INHERIT, 0)) {
@@ -244,8 +229,7 @@ PipelineRun RunBlctlInPipe(const std::string& arguments) {
     run.error = GetLastError();
     return run;
   }
-  Handle process;
-  *process.Receive() = info.hProcess;
+  KernelHandle process(info.hProcess);
   CloseHandle(info.hThread);
   writeEnd.Close();  // blctl's copy, and whatever holds one after it, is all that is left
 

@@ -9,7 +9,7 @@
 #include "support/manager_process_environment.h"
 #include "support/quiet_manager_test.h"
 #include "support/reference_manager_process.h"
-#include "support/revurez_settings.h"
+#include "support/test_registry.h"
 #include "support/scripted_manager.h"
 
 #include <gtest/gtest.h>
@@ -207,13 +207,16 @@ void ExpectOnlyAllowedResults(const Tally& tally, const AllowedResults& allowed)
 // Each listener value is missing or a REG_DWORD of 0 or 1: whoever stored it, and however the
 // calls interleaved, nothing else was written.
 void ExpectListenerValuesSound() {
-  for (const char* name : {"Local", "Modem", "Network"}) {
-    StoredValue stored = ReadRevurezValue("Brimlet Manager", name);
-    if (!stored.exists) {
+  for (const manager_settings::ListenerName& listener : manager_settings::kListenerNames) {
+    const char* name = listener.valueName;
+    const std::string key = test_registry::SectionKey(manager_settings::kListenerSection);
+    std::optional<test_registry::StoredValue> stored = test_registry::GetValue(key, name);
+    if (!stored) {
       continue;
     }
     DWORD flag = 0xFFFFFFFF;
-    EXPECT_TRUE(stored.IsDword(&flag)) << name << " has type " << stored.type;
+    EXPECT_TRUE(test_registry::ReadNumber(key, name, &flag))
+        << name << " has type " << stored->type;
     EXPECT_TRUE(flag == 0 || flag == 1) << name << " is " << flag;
   }
 }
@@ -315,13 +318,13 @@ class LoadTraffic : public testing::Test {
  protected:
   void SetUp() override {
     EndManagerProcesses();
-    ASSERT_TRUE(DeleteRevurezSettings());
+    ASSERT_TRUE(test_registry::DeleteSettings());
     ASSERT_EQ(GetModuleHandleA("BLAPI.dll"), nullptr) << "loaded before the test";
     manager_.SetReply(CMD_STATUS, static_cast<LRESULT>(MANAGER_ACK));
     manager_.SetReply(CMD_SYNC_STATUS, 3);
     manager_.SetReply(CMD_REFRESH_CONDUITS, 0x77);
   }
-  void TearDown() override { EXPECT_TRUE(DeleteRevurezSettings()); }
+  void TearDown() override { EXPECT_TRUE(test_registry::DeleteSettings()); }
 
   ScriptedManager manager_;
 };

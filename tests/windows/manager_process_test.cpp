@@ -6,7 +6,7 @@
 
 #include "support/manager_process_environment.h"
 #include "support/reference_manager_process.h"
-#include "support/revurez_settings.h"
+#include "support/test_registry.h"
 
 #include <gtest/gtest.h>
 
@@ -27,19 +27,19 @@ class ManagerProcess : public testing::Test {
  protected:
   void SetUp() override {
     EndManagerProcesses();
-    ASSERT_TRUE(DeleteRevurezSettings());
+    ASSERT_TRUE(test_registry::DeleteSettings());
     logPath_ = UniqueTemporaryPath("manager-process") + ".log";
     log_ = std::make_unique<ScopedEnvironmentVariable>("BLAPI_REFMGR_LOG", logPath_);
   }
 
   void TearDown() override {
     EndManagerProcesses();
-    EXPECT_TRUE(DeleteRevurezSettings());
+    EXPECT_TRUE(test_registry::DeleteSettings());
     DeleteFileA(logPath_.c_str());
   }
 
   static void StorePath(const std::string& path) {
-    ASSERT_TRUE(WriteRevurezString("Core", "BrimletPath", path));
+    test_registry::PutText(test_registry::SectionKey(manager_settings::kCoreSection), manager_settings::kPathValue, path);
   }
   static void StoreManagerPath() { StorePath(ReferenceManagerPath()); }
 
@@ -163,11 +163,11 @@ TEST_F(ManagerProcess, PathSettingDecidesTheLaunch) {
        BL_ERR_LAUNCH_FAILED},
       {"512 characters", [] { StorePath(std::string(512, 'p')); }, BL_ERR_NO_PATH},
       {"1000 characters", [] { StorePath(std::string(1000, 'p')); }, BL_ERR_NO_PATH},
-      {"wrong type", [] { ASSERT_TRUE(WriteRevurezDword("Core", "BrimletPath", 1)); },
+      {"wrong type", [] { test_registry::PutNumber(test_registry::SectionKey(manager_settings::kCoreSection), manager_settings::kPathValue, 1); },
        BL_ERR_NO_PATH},
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(DeleteRevurezSettings());
+    ASSERT_TRUE(test_registry::DeleteSettings());
     c.store();
     EXPECT_EQ(BlSetAppStatus(APP_START, 0), c.result) << c.name;
     EXPECT_EQ(FindWindowA(MANAGER_WINDOW_CLASS, nullptr), nullptr) << c.name;
@@ -192,7 +192,7 @@ TEST_F(ManagerProcess, ListenersSwitchThroughTheRunningManager) {
   EXPECT_EQ(toggles[0].Field("listener"), "Modem");
   EXPECT_EQ(toggles[1].Field("listener"), "Local");
   DWORD stored = 0;
-  EXPECT_TRUE(ReadRevurezValue("Brimlet Manager", "Modem").IsDword(&stored));
+  EXPECT_TRUE(test_registry::ReadNumber(test_registry::SectionKey(manager_settings::kListenerSection), "Modem", &stored));
   EXPECT_EQ(stored, 1u);
 }
 
@@ -202,7 +202,7 @@ TEST_F(ManagerProcess, ListenerSwitchNotStoredByTheManagerIsNotConfirmed) {
   ASSERT_EQ(BlSetAppStatus(APP_START, 0), BL_OK);
   EXPECT_EQ(BlSetCommStatus(CONN_MODEM, 1), BL_ERR_NOT_CONFIRMED);
   EXPECT_EQ(Log("toggle").size(), 1u);
-  EXPECT_FALSE(ReadRevurezValue("Brimlet Manager", "Modem").exists);
+  EXPECT_FALSE(test_registry::GetValue(test_registry::SectionKey(manager_settings::kListenerSection), "Modem").has_value());
 }
 
 TEST_F(ManagerProcess, MessagesReachTheStartedManager) {

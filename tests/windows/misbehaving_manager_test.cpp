@@ -10,7 +10,7 @@
 #include "support/manager_process_environment.h"
 #include "support/quiet_manager_test.h"
 #include "support/reference_manager_process.h"
-#include "support/revurez_settings.h"
+#include "support/test_registry.h"
 
 #include <gtest/gtest.h>
 
@@ -236,7 +236,7 @@ TEST_F(MisbehavingManager, WindowProcedureThatDoesNotReturnHoldsOnlyTheSends) {
   EXPECT_EQ(sync, 0u);
   EXPECT_EQ(toggleResult, BL_ERR_NOT_CONFIRMED);
   EXPECT_EQ(stopResult, BL_ERR_STOP_FAILED);
-  EXPECT_FALSE(ReadRevurezValue("Brimlet Manager", "Modem").exists);
+  EXPECT_FALSE(test_registry::GetValue(test_registry::SectionKey(manager_settings::kListenerSection), "Modem").has_value());
   EXPECT_EQ(api_.BlCheckApiStatus(), BL_ERR_NOT_RUNNING);
 }
 

@@ -7,7 +7,7 @@
 #include "settings/settings_store.h"
 #include "support/manager_process_environment.h"
 #include "support/reference_manager_process.h"
-#include "support/revurez_settings.h"
+#include "support/test_registry.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@ const milliseconds kExitTimeout(10000);
 // How long a test watches for something that must not happen.
 const milliseconds kQuietPeriod(300);
 
-const char* const kSection = manager_settings::kListenerSection;
+constexpr const char* kSection = manager_settings::kListenerSection;
 const char kSeveral[] = "BLAPI_REFMGR_MULTIPLE_INSTANCES";
 const char kNoteClass[] = "BrimletManagerNote";
 
@@ -50,7 +50,8 @@ void SendCommand(WORD id) {
 // The stored flag, or `missing` when there is no 4-byte REG_DWORD.
 DWORD StoredFlag(const char* valueName, DWORD missing = 0xDEAD) {
   DWORD flag = 0;
-  return ReadRevurezValue(kSection, valueName).IsDword(&flag) ? flag : missing;
+  return test_registry::ReadNumber(test_registry::SectionKey(kSection), valueName, &flag) ? flag
+                                                                                          : missing;
 }
 
 struct ClassCount {
@@ -88,14 +89,14 @@ class ReferenceManager : public testing::Test {
  protected:
   void SetUp() override {
     EndManagerProcesses();
-    ASSERT_TRUE(DeleteRevurezSettings());
+    ASSERT_TRUE(test_registry::DeleteSettings());
     logPath_ = UniqueTemporaryPath("reference-manager") + ".log";
   }
 
   void TearDown() override {
     manager_.Terminate();
     EndManagerProcesses();
-    EXPECT_TRUE(DeleteRevurezSettings());
+    EXPECT_TRUE(test_registry::DeleteSettings());
     DeleteFileA(logPath_.c_str());
   }
 
@@ -211,8 +212,10 @@ TEST_F(ReferenceManager, ToggleStoresTheSwitchedFlagBeforeTheSendReturns) {
   ASSERT_NE(Start(), nullptr);
   for (const ListenerCase& listener : kListeners) {
     SendCommand(listener.toggle);
-    StoredValue stored = ReadRevurezValue(kSection, listener.valueName);
-    EXPECT_EQ(stored.type, static_cast<DWORD>(REG_DWORD)) << listener.valueName;
+    std::optional<test_registry::StoredValue> stored =
+        test_registry::GetValue(test_registry::SectionKey(kSection), listener.valueName);
+    ASSERT_TRUE(stored.has_value()) << listener.valueName;
+    EXPECT_EQ(stored->type, static_cast<DWORD>(REG_DWORD)) << listener.valueName;
     EXPECT_EQ(StoredFlag(listener.valueName), 1 - listener.defaultFlag) << listener.valueName;
     SendCommand(listener.toggle);
     EXPECT_EQ(StoredFlag(listener.valueName), listener.defaultFlag) << listener.valueName;
@@ -231,30 +234,17 @@ TEST_F(ReferenceManager, ToggleStoresTheSwitchedFlagBeforeTheSendReturns) {
 // nonzero is on, and an unreadable flag counts as the default.
 TEST_F(ReferenceManager, ToggleSwitchesTheFlagAsStoredAtThatMoment) {
   ASSERT_NE(Start(), nullptr);
-  ASSERT_TRUE(WriteRevurezDword(kSection, "Network", 7));
+  test_registry::PutNumber(test_registry::SectionKey(kSection), "Network", 7);
   SendCommand(IDM_TOGGLE_NETWORK);
   EXPECT_EQ(StoredFlag("Network"), 0u);
 
-  ASSERT_TRUE(WriteRevurezDword(kSection, "Local", 0));
+  test_registry::PutNumber(test_registry::SectionKey(kSection), "Local", 0);
   SendCommand(IDM_TOGGLE_LOCAL);
   EXPECT_EQ(StoredFlag("Local"), 1u);
 
-  ASSERT_TRUE(WriteRevurezString(kSection, "Modem", "1"));
+  test_registry::PutText(test_registry::SectionKey(kSection), "Modem", "1");
   SendCommand(IDM_TOGGLE_MODEM);
   EXPECT_EQ(StoredFlag("Modem"), 0u) << "the text \"1\" is on, as the library reads it";
-}
-
-// Stores the bytes as given, with the type given, under the listeners' key.
-void WriteRawFlag(const char* valueName, DWORD type, const std::string& bytes) {
-  std::string path = std::string(manager_settings::kBaseKey) + "\\" + kSection;
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                            KEY_SET_VALUE, nullptr, &key, nullptr),
-            ERROR_SUCCESS);
-  LONG stored = RegSetValueExA(key, valueName, 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
-                               static_cast<DWORD>(bytes.size()));
-  RegCloseKey(key);
-  ASSERT_EQ(stored, ERROR_SUCCESS);
 }
 
 // The manager and the library read a stored flag alike, so that a switch the library asks for is
@@ -286,7 +276,7 @@ TEST_F(ReferenceManager, ReadsAStoredFlagAsTheLibraryDoes) {
   ASSERT_NE(Start(), nullptr);
   for (const Case& row : cases) {
     SCOPED_TRACE(row.what);
-    WriteRawFlag("Modem", row.type, row.bytes);
+    test_registry::PutValue(test_registry::SectionKey(kSection), "Modem", row.type, row.bytes);
     // As the library reads a listener's flag: a read that fails leaves the default, 0 for Modem.
     DWORD library = 0;
     ReadSettingNumber(kSection, "Modem", &library, 0);
@@ -321,7 +311,7 @@ TEST_F(ReferenceManager, ChosenListenersAreSwitchedButNotStored) {
     EXPECT_EQ(toggles[1].Field("now"), "0x00000001");
     EXPECT_EQ(toggles[1].Field("stored"), row.modemStored ? "yes" : "no");
     manager_.Terminate();
-    ASSERT_TRUE(DeleteRevurezSettings());
+    ASSERT_TRUE(test_registry::DeleteSettings());
   }
 }
 

@@ -4,6 +4,7 @@
 // every byte read or written past its end, and every reallocation moves it to a new area and frees
 // the old one, so that an address kept across a reallocation is a use after free.
 #include "memory_control.h"
+#include "stand_in.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -26,46 +27,15 @@ struct Block {
   unsigned locks = 0;
 };
 
-struct PlannedFailure {
-  unsigned nth = 0;  // 0: none planned
-  bool fromThenOn = false;
-};
-
-struct Counter {
-  unsigned calls = 0;
-  PlannedFailure failure;
-
-  // Counts one call and tells whether it is to fail.
-  bool CountAndCheckFailure() {
-    ++calls;
-    if (failure.nth == 0) {
-      return false;
-    }
-    if (failure.nth > 1) {
-      --failure.nth;
-      return false;
-    }
-    if (!failure.fromThenOn) {
-      failure.nth = 0;
-    }
-    return true;
-  }
-};
-
 struct State {
   std::mutex mutex;
   std::map<std::uintptr_t, Block> blocks;
   std::uintptr_t lastToken = 0;
-  Counter counters[3];
 };
 
 State& Host() {
   static State state;
   return state;
-}
-
-Counter& CounterOf(State& state, platform_test::MemoryCall call) {
-  return state.counters[static_cast<int>(call)];
 }
 
 // Handles are small multiples of 8 above 64 KiB: never a mapped address, never given out twice.
@@ -98,7 +68,7 @@ unsigned char* NewArea(SIZE_T size) {
 extern "C" HGLOBAL WINAPI GlobalAlloc(UINT flags, SIZE_T bytes) {
   State& state = Host();
   std::lock_guard<std::mutex> lock(state.mutex);
-  if (CounterOf(state, platform_test::MemoryCall::GlobalAlloc).CountAndCheckFailure() ||
+  if (platform_host::CallFails(platform_test::FaultPoint::GlobalAlloc) ||
       (flags & GMEM_MOVEABLE) == 0 || bytes > kLargestBlock) {
     return nullptr;
   }
@@ -116,7 +86,7 @@ extern "C" HGLOBAL WINAPI GlobalAlloc(UINT flags, SIZE_T bytes) {
 extern "C" HGLOBAL WINAPI GlobalReAlloc(HGLOBAL memory, SIZE_T bytes, UINT flags) {
   State& state = Host();
   std::lock_guard<std::mutex> lock(state.mutex);
-  bool planned = CounterOf(state, platform_test::MemoryCall::GlobalReAlloc).CountAndCheckFailure();
+  bool planned = platform_host::CallFails(platform_test::FaultPoint::GlobalReAlloc);
   Block* block = Lookup(state, memory);
   if (planned || block == nullptr || bytes > kLargestBlock) {
     return nullptr;
@@ -149,7 +119,7 @@ extern "C" HGLOBAL WINAPI GlobalReAlloc(HGLOBAL memory, SIZE_T bytes, UINT flags
 extern "C" LPVOID WINAPI GlobalLock(HGLOBAL memory) {
   State& state = Host();
   std::lock_guard<std::mutex> lock(state.mutex);
-  bool planned = CounterOf(state, platform_test::MemoryCall::GlobalLock).CountAndCheckFailure();
+  bool planned = platform_host::CallFails(platform_test::FaultPoint::GlobalLock);
   Block* block = Lookup(state, memory);
   if (planned || block == nullptr || block->bytes == nullptr) {
     return nullptr;
@@ -186,32 +156,6 @@ extern "C" HGLOBAL WINAPI GlobalFree(HGLOBAL memory) {
 
 namespace platform_test {
 
-void FailNthCall(MemoryCall call, unsigned nth) {
-  State& state = Host();
-  std::lock_guard<std::mutex> lock(state.mutex);
-  CounterOf(state, call).failure = {nth, false};
-}
-
-void FailCallsFrom(MemoryCall call, unsigned nth) {
-  State& state = Host();
-  std::lock_guard<std::mutex> lock(state.mutex);
-  CounterOf(state, call).failure = {nth, true};
-}
-
-void CancelMemoryFailures() {
-  State& state = Host();
-  std::lock_guard<std::mutex> lock(state.mutex);
-  for (Counter& counter : state.counters) {
-    counter.failure = PlannedFailure{};
-  }
-}
-
-unsigned MemoryCallCount(MemoryCall call) {
-  State& state = Host();
-  std::lock_guard<std::mutex> lock(state.mutex);
-  return CounterOf(state, call).calls;
-}
-
 unsigned LiveBlocks() {
   State& state = Host();
   std::lock_guard<std::mutex> lock(state.mutex);
@@ -232,16 +176,13 @@ unsigned BlockLockCount(HGLOBAL memory) {
   return block == nullptr ? 0 : block->locks;
 }
 
-void ResetMemory() {
+}  // namespace platform_test
+
+void platform_host::ResetMemory() {
   State& state = Host();
   std::lock_guard<std::mutex> lock(state.mutex);
   for (auto& entry : state.blocks) {
     std::free(entry.second.bytes);
   }
   state.blocks.clear();
-  for (Counter& counter : state.counters) {
-    counter = Counter{};
-  }
 }
-
-}  // namespace platform_test

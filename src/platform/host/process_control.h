@@ -1,12 +1,16 @@
 // Test control of the host stand-in's processes: what CreateProcessA was asked, and how it
 // answers. Native builds only; nothing in the library includes this.
 //
-// By default every CreateProcessA fails, as it does for a program that is not there. A test scripts
-// a launch that succeeds and, optionally, a window of the manager's class that appears a chosen
-// time later on the virtual clock, as a started manager's would.
+// By default every CreateProcessA fails, as it does for a program that is not there, with
+// ERROR_FILE_NOT_FOUND as the thread's last error. A test scripts a launch that succeeds and,
+// optionally, a window of the manager's class that appears a chosen time later on the virtual
+// clock, as a started manager's would. A launch refused with an error of the test's choice is a
+// failure asked for through stand_in_control.h (FaultPoint::CreateProcessA): it fails a launch
+// whatever is scripted here and leaves that error as the thread's last error.
 #pragma once
 
 #include <windows.h>
+#include "stand_in_control.h"
 #include "windows_control.h"
 
 #include <string>
@@ -30,29 +34,17 @@ struct ProcessLaunch {
   bool succeeded;            // CreateProcessA reported a started process
 };
 
-// How the next launches answer, until the next call of one of these or Reset. A refused launch
-// leaves `error` in the thread's last error (a program that is not there, by default).
-void FailLaunches(DWORD error = ERROR_FILE_NOT_FOUND);
-// Launches succeed; when `procedure` is given, each creates a top-level window of `className`
-// `windowDelayMs` after the launch on the virtual clock, with that procedure.
+// Launches succeed from now on, until the next call of one of these or Reset; with
+// SucceedLaunchesWithWindow each creates a top-level window of `className` `windowDelayMs` after
+// the launch on the virtual clock, with that procedure.
 void SucceedLaunches();
 void SucceedLaunchesWithWindow(const char* className, DWORD windowDelayMs,
                                WindowProcedure procedure);
-
-// Fails the Nth CreateProcessA from now (1 = the next one), and with `persistent` every one after
-// it too, whatever the scripted outcome, with `error` as the thread's last error.
-void FailNthLaunch(unsigned n, bool persistent = false, DWORD error = ERROR_ACCESS_DENIED);
-
-// Drops an injected failure, persistent or pending; the scripted outcome stays.
-void CancelLaunchFailures();
 
 // Every CreateProcessA since the last Reset, in order.
 std::vector<ProcessLaunch> Launches();
 
 // Handles given out by CreateProcessA and not yet closed.
 unsigned OpenProcessHandles();
-
-// Forgets launches and handles; launches fail again.
-void ResetProcesses();
 
 }  // namespace platform_test

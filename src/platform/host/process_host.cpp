@@ -1,5 +1,6 @@
 // Host stand-in for process creation, with the test control of process_control.h.
 #include "process_control.h"
+#include "stand_in.h"
 
 #include <mutex>
 #include <set>
@@ -11,14 +12,9 @@ enum class Outcome { Fail, Succeed, SucceedWithWindow };
 struct State {
   std::mutex mutex;
   Outcome outcome = Outcome::Fail;
-  DWORD refusalError = ERROR_FILE_NOT_FOUND;  // a scripted refusal's last error
   std::string windowClass;
   DWORD windowDelayMs = 0;
   platform_test::WindowProcedure windowProcedure;
-  unsigned failCountdown = 0;  // 0: no injected failure pending
-  bool failPersistent = false;
-  bool failing = false;  // a persistent injected failure has begun
-  DWORD injectedError = ERROR_ACCESS_DENIED;
   std::vector<platform_test::ProcessLaunch> launches;
   std::set<std::uintptr_t> openHandles;
   std::uintptr_t nextHandle = 0x1000;
@@ -30,14 +26,13 @@ State& Processes() {
   return state;
 }
 
-thread_local DWORD t_lastError = 0;
-
-// The last error of a refused launch: what Windows says of an empty program name, else what the
-// test chose for an injected or a scripted failure.
-DWORD RefusalError(const State& state, bool injected, LPCSTR applicationName,
+// The last error of a refused launch: the one the test asked for with its failure, else what
+// Windows says of a missing argument or an empty program name, else that of a program that is not
+// there.
+DWORD RefusalError(bool injected, LONG injectedError, LPCSTR applicationName,
                    LPPROCESS_INFORMATION processInformation, LPSTARTUPINFOA startupInfo) {
   if (injected) {
-    return state.injectedError;
+    return static_cast<DWORD>(injectedError);
   }
   if (applicationName == nullptr || processInformation == nullptr || startupInfo == nullptr) {
     return ERROR_INVALID_PARAMETER;
@@ -45,22 +40,7 @@ DWORD RefusalError(const State& state, bool injected, LPCSTR applicationName,
   if (*applicationName == '\0') {
     return ERROR_PATH_NOT_FOUND;
   }
-  return state.refusalError;
-}
-
-// Whether this call is one the test asked to fail.
-bool TakeInjectedFailure(State& state) {
-  if (state.failing) {
-    return true;
-  }
-  if (state.failCountdown == 0) {
-    return false;
-  }
-  if (--state.failCountdown != 0) {
-    return false;
-  }
-  state.failing = state.failPersistent;
-  return true;
+  return ERROR_FILE_NOT_FOUND;
 }
 
 HANDLE NewHandle(State& state) {
@@ -110,15 +90,18 @@ extern "C" BOOL WINAPI CreateProcessA(LPCSTR applicationName, LPSTR commandLine,
   platform_test::WindowProcedure procedure;
   {
     std::lock_guard<std::mutex> lock(state.mutex);
+    LONG injectedError = 0;
+    bool injected =
+        platform_host::CallFails(platform_test::FaultPoint::CreateProcessA, &injectedError);
     // As on Windows, a command line or an empty program name never starts a process.
-    bool injected = TakeInjectedFailure(state);
     bool refused = injected || state.outcome == Outcome::Fail || applicationName == nullptr ||
                    *applicationName == '\0' || processInformation == nullptr ||
                    startupInfo == nullptr;
     launch.succeeded = !refused;
     state.launches.push_back(launch);
     if (refused) {
-      t_lastError = RefusalError(state, injected, applicationName, processInformation, startupInfo);
+      SetLastError(
+          RefusalError(injected, injectedError, applicationName, processInformation, startupInfo));
       return FALSE;
     }
     processInformation->hProcess = NewHandle(state);
@@ -143,18 +126,7 @@ extern "C" BOOL WINAPI CloseHandle(HANDLE handle) {
   return state.openHandles.erase(reinterpret_cast<std::uintptr_t>(handle)) == 1 ? TRUE : FALSE;
 }
 
-extern "C" DWORD WINAPI GetLastError(void) { return t_lastError; }
-
-extern "C" void WINAPI SetLastError(DWORD error) { t_lastError = error; }
-
 namespace platform_test {
-
-void FailLaunches(DWORD error) {
-  State& state = Processes();
-  std::lock_guard<std::mutex> lock(state.mutex);
-  state.outcome = Outcome::Fail;
-  state.refusalError = error;
-}
 
 void SucceedLaunches() {
   State& state = Processes();
@@ -172,23 +144,6 @@ void SucceedLaunchesWithWindow(const char* className, DWORD windowDelayMs,
   state.windowProcedure = std::move(procedure);
 }
 
-void FailNthLaunch(unsigned n, bool persistent, DWORD error) {
-  State& state = Processes();
-  std::lock_guard<std::mutex> lock(state.mutex);
-  state.failCountdown = n;
-  state.failPersistent = persistent;
-  state.failing = false;
-  state.injectedError = error;
-}
-
-void CancelLaunchFailures() {
-  State& state = Processes();
-  std::lock_guard<std::mutex> lock(state.mutex);
-  state.failCountdown = 0;
-  state.failPersistent = false;
-  state.failing = false;
-}
-
 std::vector<ProcessLaunch> Launches() {
   State& state = Processes();
   std::lock_guard<std::mutex> lock(state.mutex);
@@ -201,20 +156,15 @@ unsigned OpenProcessHandles() {
   return static_cast<unsigned>(state.openHandles.size());
 }
 
-void ResetProcesses() {
+}  // namespace platform_test
+
+void platform_host::ResetProcesses() {
   State& state = Processes();
   std::lock_guard<std::mutex> lock(state.mutex);
   state.outcome = Outcome::Fail;
-  state.refusalError = ERROR_FILE_NOT_FOUND;
-  state.injectedError = ERROR_ACCESS_DENIED;
   state.windowClass.clear();
   state.windowDelayMs = 0;
   state.windowProcedure = nullptr;
-  state.failCountdown = 0;
-  state.failPersistent = false;
-  state.failing = false;
   state.launches.clear();
   state.openHandles.clear();
 }
-
-}  // namespace platform_test

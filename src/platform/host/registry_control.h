@@ -1,6 +1,6 @@
-// Test control of the host stand-in's registry: keys and values put and inspected directly,
-// failures injected into the Nth call of a function, the open handles counted, and a log of the
-// calls made. Native builds only; nothing in the library includes this.
+// Test control of the host stand-in's registry: keys and values put and inspected directly, the
+// open handles counted, and a log of the calls made. Failures are asked for through
+// stand_in_control.h. Native builds only; nothing in the library includes this.
 //
 // Paths here are sub-key strings under HKEY_CURRENT_USER, as the library passes them; they follow
 // the same rules as the registry calls (backslash-separated, names compared without regard to
@@ -8,6 +8,7 @@
 #pragma once
 
 #include <windows.h>
+#include "stand_in_control.h"
 
 #include <optional>
 #include <string>
@@ -44,20 +45,6 @@ void RemoveRegistryTree(const std::string& path);
 // The value as stored, or nothing when the key or the value does not exist.
 std::optional<RegistryValue> GetRegistryValue(const std::string& path, const std::string& name);
 
-// Makes the `nth` call of `function` from now on (1: the next one) fail with `error`. The failing
-// call changes nothing and writes none of its outputs: a failed RegCloseKey leaves the handle
-// open. Several failures may be pending at once.
-void FailRegistryCall(RegistryFunction function, LONG error, unsigned nth = 1);
-
-// The same for the `nth` call of `function` and every later one, until cancelled or reset.
-void FailRegistryCallsFrom(RegistryFunction function, LONG error, unsigned nth = 1);
-
-// Drops every pending failure, persistent ones included; keys, values and the log stay.
-void CancelRegistryFailures();
-
-// How often `function` was called since the last reset, failed calls included.
-unsigned RegistryCallCount(RegistryFunction function);
-
 // Handles given out by RegOpenKeyExA or RegCreateKeyExA and not yet closed.
 unsigned OpenRegistryKeyCount();
 
@@ -81,8 +68,5 @@ std::vector<RegistryCall> RegistryCalls();
 // case: "key" for a key, "key : name = type hex-bytes" for a value (the type in decimal). Two
 // registries with the same contents give the same lines.
 std::vector<std::string> RegistryContents();
-
-// Forgets every key, value, handle, pending failure and logged call.
-void ResetRegistry();
 
 }  // namespace platform_test

@@ -1,5 +1,6 @@
 // Host stand-in for the Win32 registry calls, with the test control of registry_control.h.
 #include "registry_control.h"
+#include "stand_in.h"
 
 #include <algorithm>
 #include <cstring>
@@ -32,23 +33,12 @@ struct Key {
   bool deleted = false;
 };
 
-struct PendingFailure {
-  RegistryFunction function;
-  unsigned callsLeft;  // the (first) failing call is the one made while this is 1
-  LSTATUS error;
-  bool persistent;  // once it has come to 0, every further call fails too
-};
-
-constexpr int kFunctionCount = static_cast<int>(RegistryFunction::RegCloseKey) + 1;
-
 struct State {
   std::mutex mutex;
   std::shared_ptr<Key> root = std::make_shared<Key>();
   std::map<std::uintptr_t, std::shared_ptr<Key>> handles;  // open handles by value
   std::uintptr_t nextHandle = 1;  // never reused, so a closed handle stays invalid
-  std::vector<PendingFailure> failures;
   std::vector<RegistryCall> calls;
-  unsigned callCounts[kFunctionCount] = {};
 };
 
 State& Host() {
@@ -162,41 +152,12 @@ std::string NamedKey(State& state, HKEY handle, LPCSTR subKey) {
   return PathOf(state, handle) + "\\" + Text(subKey);
 }
 
-// Counts the call against the pending failures of its function; true, with the error, when this
-// is the call one of them was set for (or a later one, for a persistent failure).
-bool InjectedFailure(State& state, RegistryFunction function, LSTATUS* error) {
-  bool fails = false;
-  for (auto failure = state.failures.begin(); failure != state.failures.end();) {
-    if (failure->function != function) {
-      ++failure;
-      continue;
-    }
-    if (failure->callsLeft > 1) {
-      --failure->callsLeft;
-      ++failure;
-      continue;
-    }
-    if (!fails) {
-      fails = true;
-      *error = failure->error;
-    }
-    if (failure->persistent) {
-      failure->callsLeft = 1;
-      ++failure;
-    } else {
-      failure = state.failures.erase(failure);
-    }
-  }
-  return fails;
-}
-
 // Logs a call at its start; its result is filled in by Finish.
 class LoggedCall {
  public:
   LoggedCall(State& state, RegistryFunction function, std::string key, LPCSTR valueName = nullptr,
              REGSAM access = 0)
       : state_(state), index_(state.calls.size()) {
-    ++state.callCounts[static_cast<int>(function)];
     state.calls.push_back({function, std::move(key), Text(valueName), access, ERROR_SUCCESS,
                            static_cast<unsigned>(state.handles.size())});
   }
@@ -210,15 +171,23 @@ class LoggedCall {
   std::size_t index_;
 };
 
-LSTATUS OpenKey(State& state, HKEY handle, LPCSTR subKey, PHKEY result) {
-  std::shared_ptr<Key> parent;
-  LSTATUS status = Resolve(state, handle, &parent);
+// The key behind `handle` and the components of `subKey` below it: Resolve's error, or
+// ERROR_BAD_PATHNAME for a sub-key string SplitPath refuses (a null one is empty).
+LSTATUS ResolvePath(State& state, HKEY handle, LPCSTR subKey, std::shared_ptr<Key>* parent,
+                    std::vector<std::string>* components) {
+  LSTATUS status = Resolve(state, handle, parent);
   if (status != ERROR_SUCCESS) {
     return status;
   }
+  return SplitPath(Text(subKey), components) ? ERROR_SUCCESS : ERROR_BAD_PATHNAME;
+}
+
+LSTATUS OpenKey(State& state, HKEY handle, LPCSTR subKey, PHKEY result) {
+  std::shared_ptr<Key> parent;
   std::vector<std::string> components;
-  if (!SplitPath(Text(subKey), &components)) {
-    return ERROR_BAD_PATHNAME;
+  LSTATUS status = ResolvePath(state, handle, subKey, &parent, &components);
+  if (status != ERROR_SUCCESS) {
+    return status;
   }
   if (components.empty() && handle == HKEY_CURRENT_USER) {
     *result = HKEY_CURRENT_USER;  // the predefined key itself, not a new handle
@@ -272,13 +241,10 @@ LSTATUS QueryValue(State& state, HKEY handle, LPCSTR valueName, LPDWORD reserved
 
 LSTATUS CreateKey(State& state, HKEY handle, LPCSTR subKey, PHKEY result, LPDWORD disposition) {
   std::shared_ptr<Key> parent;
-  LSTATUS status = Resolve(state, handle, &parent);
+  std::vector<std::string> components;
+  LSTATUS status = ResolvePath(state, handle, subKey, &parent, &components);
   if (status != ERROR_SUCCESS) {
     return status;
-  }
-  std::vector<std::string> components;
-  if (!SplitPath(Text(subKey), &components)) {
-    return ERROR_BAD_PATHNAME;
   }
   bool created = false;
   std::shared_ptr<Key> key = Create(parent, components, &created);
@@ -307,16 +273,13 @@ LSTATUS SetValue(State& state, HKEY handle, LPCSTR valueName, DWORD type, const 
 
 LSTATUS DeleteKey(State& state, HKEY handle, LPCSTR subKey) {
   std::shared_ptr<Key> parent;
-  LSTATUS status = Resolve(state, handle, &parent);
+  std::vector<std::string> components;
+  LSTATUS status = ResolvePath(state, handle, subKey, &parent, &components);
   if (status != ERROR_SUCCESS) {
     return status;
   }
-  std::vector<std::string> components;
   if (subKey == nullptr) {
     return ERROR_INVALID_PARAMETER;
-  }
-  if (!SplitPath(subKey, &components)) {
-    return ERROR_BAD_PATHNAME;
   }
   std::shared_ptr<Key> key = Find(parent, components);
   if (key == nullptr) {
@@ -373,6 +336,23 @@ std::vector<std::string> Components(const std::string& path) {
 
 namespace {
 
+// The fault point of a registry call other than RegCloseKey, which has none.
+platform_test::FaultPoint FaultPointOf(RegistryFunction function) {
+  using platform_test::FaultPoint;
+  switch (function) {
+    case RegistryFunction::RegOpenKeyExA:
+      return FaultPoint::RegOpenKeyExA;
+    case RegistryFunction::RegQueryValueExA:
+      return FaultPoint::RegQueryValueExA;
+    case RegistryFunction::RegCreateKeyExA:
+      return FaultPoint::RegCreateKeyExA;
+    case RegistryFunction::RegSetValueExA:
+      return FaultPoint::RegSetValueExA;
+    default:
+      return FaultPoint::RegDeleteKeyA;
+  }
+}
+
 // Every registry call: logged, and failed at once with the injected error when one is due for
 // it; otherwise `answer` decides, under the stand-in's lock. A call with a sub-key string is
 // logged under the key it names, one without it (a null `subKey`) under the open key's path.
@@ -384,7 +364,8 @@ LSTATUS Serve(RegistryFunction function, HKEY key, LPCSTR subKey, LPCSTR valueNa
   std::string named = subKey != nullptr ? NamedKey(state, key, subKey) : PathOf(state, key);
   LoggedCall call(state, function, std::move(named), valueName, access);
   LSTATUS error = ERROR_SUCCESS;
-  if (InjectedFailure(state, function, &error)) {
+  if (function != RegistryFunction::RegCloseKey &&
+      platform_host::CallFails(FaultPointOf(function), &error)) {
     return call.Finish(error);
   }
   return call.Finish(answer(state));
@@ -495,34 +476,6 @@ std::optional<RegistryValue> GetRegistryValue(const std::string& path, const std
   return value->second;
 }
 
-void FailRegistryCall(RegistryFunction function, LONG error, unsigned nth) {
-  State& state = Host();
-  std::lock_guard<std::mutex> lock(state.mutex);
-  if (nth != 0) {
-    state.failures.push_back({function, nth, error, false});
-  }
-}
-
-void FailRegistryCallsFrom(RegistryFunction function, LONG error, unsigned nth) {
-  State& state = Host();
-  std::lock_guard<std::mutex> lock(state.mutex);
-  if (nth != 0) {
-    state.failures.push_back({function, nth, error, true});
-  }
-}
-
-void CancelRegistryFailures() {
-  State& state = Host();
-  std::lock_guard<std::mutex> lock(state.mutex);
-  state.failures.clear();
-}
-
-unsigned RegistryCallCount(RegistryFunction function) {
-  State& state = Host();
-  std::lock_guard<std::mutex> lock(state.mutex);
-  return state.callCounts[static_cast<int>(function)];
-}
-
 unsigned OpenRegistryKeyCount() {
   State& state = Host();
   std::lock_guard<std::mutex> lock(state.mutex);
@@ -544,16 +497,12 @@ std::vector<std::string> RegistryContents() {
   return lines;
 }
 
-void ResetRegistry() {
+}  // namespace platform_test
+
+void platform_host::ResetRegistry() {
   State& state = Host();
   std::lock_guard<std::mutex> lock(state.mutex);
   state.root = std::make_shared<Key>();
   state.handles.clear();  // handle values go on counting up, so an old one stays invalid
-  state.failures.clear();
   state.calls.clear();
-  for (unsigned& count : state.callCounts) {
-    count = 0;
-  }
 }
-
-}  // namespace platform_test

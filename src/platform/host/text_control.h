@@ -4,6 +4,7 @@
 #pragma once
 
 #include <windows.h>
+#include "stand_in_control.h"
 
 #include <string>
 #include <vector>
@@ -17,10 +18,7 @@ void SetAnsiCodePage(UINT codePage);
 // Gives `module` the string `text` (bytes as LoadStringA copies them) under `id`.
 void RegisterString(HINSTANCE module, UINT id, const std::string& text);
 
-// The size argument of each LoadStringA call since the last ResetText, in order.
+// The size argument of each LoadStringA call since the last Reset, in order.
 std::vector<int> LoadStringSizes();
-
-// Back to code page 1252, no string tables, no calls recorded.
-void ResetText();
 
 }  // namespace platform_test

@@ -1,4 +1,5 @@
 // Host stand-in for the Win32 ANSI text calls, with the test control of text_control.h.
+#include "stand_in.h"
 #include "text_control.h"
 
 #include <cstdarg>
@@ -124,17 +125,13 @@ extern "C" int WINAPIV wsprintfA(LPSTR buffer, LPCSTR format, ...) {
         output.Put(number);
         break;
       case 'u':
-        std::snprintf(number, sizeof number, "%u", va_arg(arguments, unsigned));
-        output.Put(number);
-        break;
       case 'x':
-        std::snprintf(number, sizeof number, "%x", va_arg(arguments, unsigned));
+      case 'X': {
+        const char conversion[] = {'%', *at, '\0'};
+        std::snprintf(number, sizeof number, conversion, va_arg(arguments, unsigned));
         output.Put(number);
         break;
-      case 'X':
-        std::snprintf(number, sizeof number, "%X", va_arg(arguments, unsigned));
-        output.Put(number);
-        break;
+      }
       default:
         output.Put(*at);  // %% and the conversions it does not know
         break;
@@ -168,12 +165,12 @@ std::vector<int> LoadStringSizes() {
   return state.loadStringSizes;
 }
 
-void ResetText() {
+}  // namespace platform_test
+
+void platform_host::ResetText() {
   State& state = Host();
   std::lock_guard<std::mutex> lock(state.mutex);
   state.codePage = 1252;
   state.strings.clear();
   state.loadStringSizes.clear();
 }
-
-}  // namespace platform_test

@@ -6,6 +6,7 @@
 #define BLAPI_PLATFORM_HOST_WIN32_HOST_H
 
 #include "win32_types.h"
+#include "win32_error.h"
 #include "win32_windows.h"
 #include "win32_process.h"
 #include "win32_registry.h"

@@ -1,7 +1,9 @@
-/* Host stand-in: process creation and handles. */
+/* Host stand-in: process creation and handles. A failing CreateProcessA leaves its reason in the
+ * thread's last error (win32_error.h). */
 #ifndef BLAPI_PLATFORM_HOST_WIN32_PROCESS_H
 #define BLAPI_PLATFORM_HOST_WIN32_PROCESS_H
 
+#include "win32_error.h"
 #include "win32_types.h"
 
 typedef struct _STARTUPINFOA {
@@ -37,22 +39,15 @@ typedef struct _PROCESS_INFORMATION {
 #define SW_SHOWDEFAULT 10
 #define NORMAL_PRIORITY_CLASS 0x00000020
 
-/* The system error numbers that process creation reports and that the library leaves in the
- * thread's last error (the registry's own are in win32_registry.h). */
-#define ERROR_PATH_NOT_FOUND 3L
-#define ERROR_NOT_ENOUGH_MEMORY 8L
-#define ERROR_TIMEOUT 1460L
-#define ERROR_UNSUPPORTED_TYPE 1630L
-#define ERROR_REQUEST_REFUSED 4320L
-
 #ifdef __cplusplus
 extern "C" {
 #endif
 
 /* Records the call and answers as the test scripted it: on success fills the process record with
  * two new handles, on failure returns FALSE, leaves the record untouched and sets the thread's
- * last error (ERROR_PATH_NOT_FOUND for an empty program name, as Windows does, else the error
- * the test chose). */
+ * last error: the error of a failure the test asked for; else, as Windows does,
+ * ERROR_INVALID_PARAMETER for a missing program name or record and ERROR_PATH_NOT_FOUND for an
+ * empty program name; else ERROR_FILE_NOT_FOUND, as for a program that is not there. */
 BOOL WINAPI CreateProcessA(LPCSTR applicationName, LPSTR commandLine,
                            LPSECURITY_ATTRIBUTES processAttributes,
                            LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles,
@@ -61,11 +56,6 @@ BOOL WINAPI CreateProcessA(LPCSTR applicationName, LPSTR commandLine,
 
 /* Closes a handle that CreateProcessA gave out; FALSE for any other value or a second close. */
 BOOL WINAPI CloseHandle(HANDLE handle);
-
-/* The calling thread's last error, one per thread as on Windows; 0 in a new thread. Only
- * SetLastError and a failing CreateProcessA change it. */
-DWORD WINAPI GetLastError(void);
-void WINAPI SetLastError(DWORD error);
 
 #ifdef __cplusplus
 }

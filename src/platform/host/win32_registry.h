@@ -24,6 +24,7 @@
 #ifndef BLAPI_PLATFORM_HOST_WIN32_REGISTRY_H
 #define BLAPI_PLATFORM_HOST_WIN32_REGISTRY_H
 
+#include "win32_error.h"
 #include "win32_types.h"
 
 typedef struct HKEY__* HKEY;
@@ -46,16 +47,6 @@ typedef LONG LSTATUS;
 
 #define REG_CREATED_NEW_KEY 1
 #define REG_OPENED_EXISTING_KEY 2
-
-#define ERROR_SUCCESS 0L
-#define ERROR_FILE_NOT_FOUND 2L
-#define ERROR_ACCESS_DENIED 5L
-#define ERROR_INVALID_HANDLE 6L
-#define ERROR_INVALID_PARAMETER 87L
-#define ERROR_BAD_PATHNAME 161L
-#define ERROR_MORE_DATA 234L
-#define ERROR_NOACCESS 998L
-#define ERROR_KEY_DELETED 1018L
 
 #ifdef __cplusplus
 extern "C" {

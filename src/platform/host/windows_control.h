@@ -9,6 +9,7 @@
 #pragma once
 
 #include <windows.h>
+#include "stand_in_control.h"
 
 #include <functional>
 
@@ -16,7 +17,7 @@ namespace platform_test {
 
 using WindowProcedure = std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)>;
 
-// Milliseconds on the virtual clock since the last Reset.
+// Milliseconds on the virtual clock since the last Reset (stand_in_control.h).
 DWORD Now();
 
 // Creates a top-level window that exists from `appearAt` on the virtual clock (now, by default).
@@ -43,8 +44,5 @@ enum class Call { FindWindowA, SendMessageA, Sleep };
 
 // How often the call was made since the last Reset.
 unsigned CallCount(Call call);
-
-// Forgets every window, sets the clock to 0 and clears the counts.
-void Reset();
 
 }  // namespace platform_test

@@ -1,4 +1,5 @@
 // Host stand-in for the Win32 window and timing calls, with the test control of windows_control.h.
+#include "stand_in.h"
 #include "windows_control.h"
 
 #include <cstring>
@@ -194,7 +195,9 @@ unsigned CallCount(Call call) {
   return 0;
 }
 
-void Reset() {
+}  // namespace platform_test
+
+void platform_host::ResetWindows() {
   State& state = Host();
   std::lock_guard<std::mutex> lock(state.mutex);
   state.windows.clear();
@@ -205,5 +208,3 @@ void Reset() {
   state.findWindowsUntilAction = 0;
   state.findWindowAction = nullptr;
 }
-
-}  // namespace platform_test

@@ -24,8 +24,8 @@
 namespace fault_sweep {
 namespace {
 
-const std::string kListenerKey = std::string(kBasePath) + "Brimlet Manager";
-const std::string kCoreKey = std::string(kBasePath) + "Core";
+const std::string kListenerKey = kBasePath + manager_settings::kListenerSection;
+const std::string kCoreKey = kBasePath + manager_settings::kCoreSection;
 const char kManagerPath[] = "C:\\Brimlet\\manager.exe";
 const HINSTANCE kModule = reinterpret_cast<HINSTANCE>(0x10000);
 constexpr DWORD kUntouched = 0xCCCCCCCC;
@@ -44,8 +44,8 @@ struct StartingState {
 };
 
 // The kinds of call the starting state's background failures make fail from the first on.
-std::vector<Fallible> AlwaysFailing(const StartingState& state) {
-  std::vector<Fallible> kinds;
+std::vector<FaultPoint> AlwaysFailing(const StartingState& state) {
+  std::vector<FaultPoint> kinds;
   for (const Injection& background : state.background) {
     if (background.nth == 1 && background.persistent) {
       kinds.push_back(background.call);
@@ -62,7 +62,7 @@ std::vector<StartingState> StartingStates() {
   states[1].settings.PutValue(kListenerKey, "Local", REG_DWORD, Dword(0));
   states[1].settings.PutValue(kListenerKey, "Modem", REG_DWORD, Dword(1));
   states[1].settings.PutValue(kListenerKey, "Network", REG_DWORD, Dword(0));
-  states[1].settings.PutValue(kCoreKey, "BrimletPath", REG_SZ, Terminated(kManagerPath));
+  states[1].settings.PutValue(kCoreKey, manager_settings::kPathValue, REG_SZ, Terminated(kManagerPath));
 
   // Values the reads do not take as they are: a binary value too long for the number slot, a
   // number stored as text, one as text too long for the first query, a path of the wrong type.
@@ -70,13 +70,13 @@ std::vector<StartingState> StartingStates() {
   states[2].settings.PutValue(kListenerKey, "Local", REG_BINARY, std::string(8, '\0'));
   states[2].settings.PutValue(kListenerKey, "Modem", REG_SZ, Terminated("0"));
   states[2].settings.PutValue(kListenerKey, "Network", REG_SZ, Terminated("  000001"));
-  states[2].settings.PutValue(kCoreKey, "BrimletPath", REG_DWORD, Dword(1));
+  states[2].settings.PutValue(kCoreKey, manager_settings::kPathValue, REG_DWORD, Dword(1));
 
   // The base key exists, and the registry refuses every value written: the failed writes then
   // delete the keys they created, which makes the deletions fallible calls of the clean run.
   states[3].name = "WritesRefused";
-  states[3].settings.CreateKey(std::string(kBasePath, sizeof kBasePath - 2));
-  states[3].background.push_back({Fallible::kRegSetValueExA, 1, true, ERROR_ACCESS_DENIED});
+  states[3].settings.CreateKey(manager_settings::kBaseKey);
+  states[3].background.push_back({FaultPoint::RegSetValueExA, 1, true, ERROR_ACCESS_DENIED});
   return states;
 }
 
@@ -289,7 +289,7 @@ std::string JudgeMemoryFailure(DWORD result, DWORD cleanResult,
 // if another writer had deleted it just before; the write then stores its REG_DWORD, as it must
 // for a missing value, and the type rule does not apply.
 std::string JudgeRegistryRules(const ModelRegistry& before, const Injection* injection) {
-  bool toldMissing = injection != nullptr && injection->call == Fallible::kRegQueryValueExA &&
+  bool toldMissing = injection != nullptr && injection->call == FaultPoint::RegQueryValueExA &&
                      injection->error == ERROR_FILE_NOT_FOUND;
   std::string problems;
   for (const std::string& line : before.Contents()) {

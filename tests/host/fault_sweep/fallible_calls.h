@@ -1,10 +1,9 @@
-// Every call that can fail in the library, as one list: the global-memory calls, the registry
-// calls (but RegCloseKey, whose failure changes nothing the library could act on), process
-// creation and the allocation of the ManagerLink at load. Each is counted and can be made to fail
-// through the test control of its own area; this puts them behind one interface for the sweep.
+// The sweep's view of the stand-in's fault points (stand_in_control.h): every call that can fail
+// in the library, counted and failed through the stand-in's one Fail. A call the stand-in adds to
+// its list is swept with the rest.
 #pragma once
 
-#include <windows.h>
+#include "stand_in_control.h"
 
 #include <array>
 #include <string>
@@ -12,50 +11,37 @@
 
 namespace fault_sweep {
 
-enum class Fallible {
-  kGlobalAlloc,
-  kGlobalReAlloc,
-  kGlobalLock,
-  kRegOpenKeyExA,
-  kRegQueryValueExA,
-  kRegCreateKeyExA,
-  kRegSetValueExA,
-  kRegDeleteKeyA,
-  kCreateProcessA,
-  kLinkAllocation,
-};
-constexpr int kFallibleCount = static_cast<int>(Fallible::kLinkAllocation) + 1;
+using platform_test::FaultPoint;
+using platform_test::kFaultPointCount;
+using platform_test::NameOf;
 
-const char* NameOf(Fallible call);
-bool IsMemoryCall(Fallible call);
-bool IsRegistryCall(Fallible call);
+bool IsMemoryCall(FaultPoint call);
+bool IsRegistryCall(FaultPoint call);
 
-// How often each call has been made so far, by kind.
-using CallCounts = std::array<unsigned, kFallibleCount>;
+// How often each call has been made so far, by point.
+using CallCounts = std::array<unsigned, kFaultPointCount>;
 CallCounts CountCalls();
 CallCounts operator-(const CallCounts& later, const CallCounts& earlier);
 
-// One failure: the `nth` call of its kind from the moment it is armed fails (1: the next one),
-// and with `persistent` every later one of that kind too. A registry call fails with `error`;
-// the others fail as the system's refusal does (a null handle or address, FALSE).
+// One failure, as platform_test::Fail takes it.
 struct Injection {
-  Fallible call;
+  FaultPoint call;
   unsigned nth;
   bool persistent;
   LONG error;
 };
 std::string Describe(const Injection& injection);
 
-// The errors a call of this kind is made to fail with: ERROR_ACCESS_DENIED for the registry,
+// The errors a call at this point is made to fail with: ERROR_ACCESS_DENIED for the registry,
 // and for the opens and the queries also ERROR_FILE_NOT_FOUND, which takes another path.
-std::vector<LONG> ErrorsFor(Fallible call);
+std::vector<LONG> ErrorsFor(FaultPoint call);
 
 void Arm(const Injection& injection);
-// Drops every armed failure of every kind.
+// Drops every armed failure at every point.
 void DisarmAll();
 
-// Counts the ManagerLink allocations of process attaches, and fails them when armed, while the
-// object lives.
+// While the object lives, the ManagerLink of a process attach is allocated through the stand-in
+// (platform_test::AllocateLink), so that it is counted and can be failed.
 class CountedLinkAllocation {
  public:
   CountedLinkAllocation();

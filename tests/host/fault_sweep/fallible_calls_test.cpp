@@ -86,30 +86,30 @@ bool CallLinkAllocation() {
   return allocated;
 }
 
-bool CallOnce(Fallible call) {
+bool CallOnce(FaultPoint call) {
   switch (call) {
-    case Fallible::kGlobalAlloc: {
+    case FaultPoint::GlobalAlloc: {
       HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 16);
       GlobalFree(block);
       return block != nullptr;
     }
-    case Fallible::kGlobalReAlloc:
+    case FaultPoint::GlobalReAlloc:
       return CallReAlloc();
-    case Fallible::kGlobalLock:
+    case FaultPoint::GlobalLock:
       return CallLock();
-    case Fallible::kRegOpenKeyExA:
+    case FaultPoint::RegOpenKeyExA:
       return CallOpen();
-    case Fallible::kRegQueryValueExA:
+    case FaultPoint::RegQueryValueExA:
       return CallOnOpenKey(true);
-    case Fallible::kRegCreateKeyExA:
+    case FaultPoint::RegCreateKeyExA:
       return CallCreate();
-    case Fallible::kRegSetValueExA:
+    case FaultPoint::RegSetValueExA:
       return CallOnOpenKey(false);
-    case Fallible::kRegDeleteKeyA:
+    case FaultPoint::RegDeleteKeyA:
       return CallDelete();
-    case Fallible::kCreateProcessA:
+    case FaultPoint::CreateProcessA:
       return CallCreateProcess();
-    case Fallible::kLinkAllocation:
+    case FaultPoint::LinkAllocation:
       return CallLinkAllocation();
   }
   return false;
@@ -119,8 +119,8 @@ TEST(FallibleCalls, TheNthCallFailsOnceOrFromThenOn) {
   CountedLinkAllocation linkAllocation;
   platform_test::SucceedLaunches();
   platform_test::PutRegistryValue("Probe", "Value", REG_DWORD, std::string(4, '\0'));
-  for (int kind = 0; kind < kFallibleCount; ++kind) {
-    auto call = static_cast<Fallible>(kind);
+  for (int kind = 0; kind < kFaultPointCount; ++kind) {
+    auto call = static_cast<FaultPoint>(kind);
     for (bool persistent : {false, true}) {
       CallCounts before = CountCalls();
       Arm({call, 2, persistent, ERROR_ACCESS_DENIED});

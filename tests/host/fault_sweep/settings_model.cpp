@@ -13,7 +13,7 @@ constexpr int kOk = 0;
 constexpr int kWrongType = -3;
 constexpr int kBufferTooSmall = -2;
 constexpr int kRegistryError = -5;
-constexpr char kListenerSection[] = "Brimlet Manager";
+using manager_settings::kListenerSection;
 
 std::string Folded(std::string text) {
   for (char& c : text) {
@@ -137,7 +137,7 @@ void ModelRegistry::Install() const {
 
 // ---- faults ----
 
-LONG ModelFaults::Next(Fallible call) {
+LONG ModelFaults::Next(FaultPoint call) {
   LONG error = 0;
   for (Planned& planned : planned_) {
     if (planned.injection.call != call) {
@@ -165,7 +165,7 @@ int ModelStore::ReadString(const std::string& section, const std::string& name, 
     *text = defaultText;
     return kOk;
   };
-  LONG opened = faults_.Next(Fallible::kRegOpenKeyExA);
+  LONG opened = faults_.Next(FaultPoint::RegOpenKeyExA);
   if (opened == 0 && !registry_.KeyExists(path)) {
     opened = ERROR_FILE_NOT_FOUND;
   }
@@ -175,7 +175,7 @@ int ModelStore::ReadString(const std::string& section, const std::string& name, 
   if (opened != 0) {
     return kRegistryError;
   }
-  LONG queried = faults_.Next(Fallible::kRegQueryValueExA);
+  LONG queried = faults_.Next(FaultPoint::RegQueryValueExA);
   const ModelValue* value = registry_.Value(path, name);
   if (queried == 0 && value == nullptr) {
     queried = ERROR_FILE_NOT_FOUND;
@@ -201,7 +201,7 @@ int ModelStore::ReadString(const std::string& section, const std::string& name, 
 int ModelStore::ReadNumber(const std::string& section, const std::string& name, DWORD* number,
                            DWORD defaultNumber) {
   std::string path = SectionPath(section);
-  LONG opened = faults_.Next(Fallible::kRegOpenKeyExA);
+  LONG opened = faults_.Next(FaultPoint::RegOpenKeyExA);
   if (opened == 0 && !registry_.KeyExists(path)) {
     opened = ERROR_FILE_NOT_FOUND;
   }
@@ -213,7 +213,7 @@ int ModelStore::ReadNumber(const std::string& section, const std::string& name, 
     return kRegistryError;
   }
   const ModelValue* value = registry_.Value(path, name);
-  LONG queried = faults_.Next(Fallible::kRegQueryValueExA);
+  LONG queried = faults_.Next(FaultPoint::RegQueryValueExA);
   if (queried == 0 && value == nullptr) {
     queried = ERROR_FILE_NOT_FOUND;
   } else if (queried == 0 && value->data.size() > 4) {
@@ -221,7 +221,7 @@ int ModelStore::ReadNumber(const std::string& section, const std::string& name, 
   }
   // A failed query reports no type; one that found the value too long does.
   if (queried == ERROR_MORE_DATA && value->type == REG_SZ) {
-    LONG requeried = faults_.Next(Fallible::kRegQueryValueExA);
+    LONG requeried = faults_.Next(FaultPoint::RegQueryValueExA);
     if (requeried == 0 && value->data.size() > 16) {
       requeried = ERROR_MORE_DATA;
     }
@@ -255,16 +255,16 @@ int ModelStore::ReadNumber(const std::string& section, const std::string& name, 
 
 int ModelStore::WriteNumber(const std::string& section, const std::string& name, DWORD number) {
   std::string path = SectionPath(section);
-  if (faults_.Next(Fallible::kRegCreateKeyExA) != 0) {
+  if (faults_.Next(FaultPoint::RegCreateKeyExA) != 0) {
     return kRegistryError;
   }
   bool created = registry_.CreateKey(path);
   auto deleteIfCreated = [&] {
-    if (created && faults_.Next(Fallible::kRegDeleteKeyA) == 0) {
+    if (created && faults_.Next(FaultPoint::RegDeleteKeyA) == 0) {
       registry_.DeleteKey(path);
     }
   };
-  LONG queried = faults_.Next(Fallible::kRegQueryValueExA);
+  LONG queried = faults_.Next(FaultPoint::RegQueryValueExA);
   const ModelValue* value = registry_.Value(path, name);
   if (queried == 0 && value == nullptr) {
     queried = ERROR_FILE_NOT_FOUND;
@@ -276,7 +276,7 @@ int ModelStore::WriteNumber(const std::string& section, const std::string& name,
     deleteIfCreated();
     return kRegistryError;
   }
-  if (faults_.Next(Fallible::kRegSetValueExA) == 0) {
+  if (faults_.Next(FaultPoint::RegSetValueExA) == 0) {
     registry_.PutValue(path, name, REG_DWORD, Dword(number));
     return kOk;
   }
@@ -297,11 +297,9 @@ ModelValue ToggledFlag(const std::optional<ModelValue>& stored, DWORD defaultSta
   return ModelValue{REG_DWORD, Dword(flag == 1 ? 0 : 1)};
 }
 
-const char* ListenerName(DWORD type) {
-  static const char* const kNames[] = {"Local", "Modem", "Network"};
-  return kNames[type];
-}
+const char* ListenerName(DWORD type) { return manager_settings::kListenerNames[type].valueName; }
 
+// Kept apart from the schema's defaults, so that the sweep would show a slip in them.
 DWORD ListenerDefault(DWORD type) { return type == CONN_LOCAL ? 1 : 0; }
 
 std::string SwitchesFor(DWORD flags) {
@@ -367,10 +365,12 @@ DWORD ModelLibrary::SetCommStatus(DWORD type, DWORD state) {
 
 DWORD ModelLibrary::Launch(DWORD flags) {
   std::string path;
-  if (store_.ReadString("Core", "BrimletPath", 512, "", &path) != kOk) {
+  if (store_.ReadString(manager_settings::kCoreSection, manager_settings::kPathValue,
+                        manager_settings::kPathBufferSize, manager_settings::kPathDefault,
+                        &path) != kOk) {
     return BL_ERR_NO_PATH;
   }
-  bool refused = faults_.Next(Fallible::kCreateProcessA) != 0 || path.empty();
+  bool refused = faults_.Next(FaultPoint::CreateProcessA) != 0 || path.empty();
   launches_.push_back({path, SwitchesFor(flags), !refused});
   if (refused) {
     return BL_ERR_LAUNCH_FAILED;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "host/fault_sweep/fallible_calls.h"
+#include "manager/manager_settings.h"
 
 #include <map>
 #include <optional>
@@ -16,7 +17,8 @@
 
 namespace fault_sweep {
 
-constexpr char kBasePath[] = "Software\\Calvora\\Tevra Revurez\\";
+// The base key with its trailing backslash, before a section's name.
+const std::string kBasePath = std::string(manager_settings::kBaseKey) + "\\";
 
 struct ModelValue {
   DWORD type;
@@ -53,7 +55,7 @@ class ModelFaults {
  public:
   void Plan(const Injection& injection) { planned_.push_back({injection, 0}); }
   // Counts one call of `call`; its error (any nonzero value for a call without one), or 0.
-  LONG Next(Fallible call);
+  LONG Next(FaultPoint call);
 
  private:
   struct Planned {

@@ -3,8 +3,6 @@
 #include "memory_control.h"
 #include "process_control.h"
 #include "registry_control.h"
-#include "text_control.h"
-#include "windows_control.h"
 
 #include <gtest/gtest.h>
 
@@ -17,15 +15,6 @@ namespace {
 
 // Enough failures to show a pattern without drowning the output in one.
 constexpr unsigned kReportedProblems = 40;
-
-void FreshStandIn() {
-  DisarmAll();
-  platform_test::Reset();
-  platform_test::ResetRegistry();
-  platform_test::ResetProcesses();
-  platform_test::ResetMemory();
-  platform_test::ResetText();
-}
 
 // What a run has left behind once the case has destroyed what it built.
 std::string LeftBehind() {
@@ -44,7 +33,7 @@ std::string LeftBehind() {
 
 // One run of a case; the problems it shows, with the run named.
 std::string RunOnce(const SweepCase& sweepCase, const Injection* injection, CallCounts* counted) {
-  FreshStandIn();
+  platform_test::Reset();
   FaultWindow window(injection);
   std::string problems = sweepCase.run(window, injection);
   DisarmAll();
@@ -97,9 +86,9 @@ SweepTotals RunSweep(const std::vector<SweepCase>& cases) {
     CallCounts clean{};
     ++totals.runs;
     Report(totals, sweepCase, nullptr, RunOnce(sweepCase, nullptr, &clean));
-    for (int kind = 0; kind < kFallibleCount; ++kind) {
-      auto call = static_cast<Fallible>(kind);
-      const std::vector<Fallible>& failing = sweepCase.alwaysFailing;
+    for (int kind = 0; kind < kFaultPointCount; ++kind) {
+      auto call = static_cast<FaultPoint>(kind);
+      const std::vector<FaultPoint>& failing = sweepCase.alwaysFailing;
       if (std::find(failing.begin(), failing.end(), call) != failing.end()) {
         continue;
       }
@@ -119,7 +108,7 @@ SweepTotals RunSweep(const std::vector<SweepCase>& cases) {
   if (totals.problems > kReportedProblems) {
     ADD_FAILURE() << (totals.problems - kReportedProblems) << " more run(s) ended wrongly";
   }
-  FreshStandIn();
+  platform_test::Reset();
   return totals;
 }
 
@@ -127,9 +116,9 @@ void PrintTotals(const char* what, const SweepTotals& totals) {
   std::cout << what << ": " << totals.points << " injection points in " << totals.cases
             << " cases, " << totals.runs << " runs (";
   const char* separator = "";
-  for (int kind = 0; kind < kFallibleCount; ++kind) {
+  for (int kind = 0; kind < kFaultPointCount; ++kind) {
     if (totals.pointsByCall[kind] != 0) {
-      std::cout << separator << NameOf(static_cast<Fallible>(kind)) << " "
+      std::cout << separator << NameOf(static_cast<FaultPoint>(kind)) << " "
                 << totals.pointsByCall[kind];
       separator = ", ";
     }

@@ -41,14 +41,14 @@ struct SweepCase {
   // is one the failure handling allows. `injection` is null on the clean run, which comes first.
   std::function<std::string(FaultWindow& window, const Injection* injection)> run;
   // A kind of call that the starting state already makes fail every time: not injected again.
-  std::vector<Fallible> alwaysFailing = {};
+  std::vector<FaultPoint> alwaysFailing = {};
 };
 
 struct SweepTotals {
   unsigned cases = 0;
   unsigned points = 0;  // (case, kind, N): the Nth call of a kind in a case's clean run
   unsigned runs = 0;    // clean runs included
-  unsigned pointsByCall[kFallibleCount] = {};
+  unsigned pointsByCall[kFaultPointCount] = {};
   unsigned problems = 0;
 };
 

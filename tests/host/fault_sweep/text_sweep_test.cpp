@@ -334,7 +334,7 @@ std::vector<TextOperation> Operations() {
 }
 
 long long FailureCode(const Injection& injection) {
-  return injection.call == Fallible::kGlobalLock ? TB_ERR_LOCK_FAILED : TB_ERR_ALLOC_FAILED;
+  return injection.call == FaultPoint::GlobalLock ? TB_ERR_LOCK_FAILED : TB_ERR_ALLOC_FAILED;
 }
 
 // What is wrong with an ending under a failure, by the operation's failure table.
@@ -343,7 +343,7 @@ std::string JudgeFailure(const TextOperation& op, const BufferState& before,
                          const Injection& injection) {
   const BufferState& now = actual.buffer;
   bool asBefore = now == before;
-  bool lostToLock = injection.call == Fallible::kGlobalLock && !now.HasBlock();
+  bool lostToLock = injection.call == FaultPoint::GlobalLock && !now.HasBlock();
   bool shrinkRefused = now.text == clean.buffer.text &&
                        (now.capacity == clean.buffer.capacity || now.capacity == before.capacity);
   bool partAsClean = actual.part.Like(clean.part);
@@ -419,7 +419,7 @@ SweepCase TextSweepCase(const TextOperation& op, Start start, bool reallocations
 
           window.Open();
           if (reallocationsRefused) {
-            Arm({Fallible::kGlobalReAlloc, 1, true, 0});
+            Arm({FaultPoint::GlobalReAlloc, 1, true, 0});
           }
           op.act(buffer, fixtures, ending);
           window.Close();
@@ -444,8 +444,8 @@ SweepCase TextSweepCase(const TextOperation& op, Start start, bool reallocations
         }
         return problems;
       },
-      reallocationsRefused ? std::vector<Fallible>{Fallible::kGlobalReAlloc}
-                           : std::vector<Fallible>{}};
+      reallocationsRefused ? std::vector<FaultPoint>{FaultPoint::GlobalReAlloc}
+                           : std::vector<FaultPoint>{}};
 }
 
 TEST(FaultSweep, TextBuffer) {

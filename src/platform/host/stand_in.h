@@ -1,0 +1,24 @@
+// What the areas of the host stand-in share among themselves: the fault funnel that every
+// fallible entry point asks, and each area's part of the one Reset. Not a test control.
+#pragma once
+
+#include "stand_in_control.h"
+
+namespace platform_host {
+
+// Counts one call at `point` and tells whether it is to fail; when it is, `*error` (unless null)
+// is the error the test asked for. Takes its own lock, never an area's, so an area may ask while
+// holding its own.
+bool CallFails(platform_test::FaultPoint point, LONG* error = nullptr);
+
+// Each area back to its starting state; Reset calls them all.
+void ResetFaults();
+void ResetWindows();
+void ResetRegistry();
+void ResetProcesses();
+void ResetMemory();
+void ResetText();
+// The calling thread's last error back to 0; another thread's is its own.
+void ResetLastError();
+
+}  // namespace platform_host
