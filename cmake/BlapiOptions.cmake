@@ -35,9 +35,11 @@ if(BLAPI_MEMCHECK)
   # Every test program runs under this (tests/CMakeLists.txt): any invalid read or write, use of
   # an undefined value, or block lost for good fails the test. Still reachable blocks (the C++
   # runtime's own pools, GoogleTest's registries) are not errors. The suppressions exempt only
-  # GoogleTest's own printing of test parameters.
+  # GoogleTest's own printing of test parameters. memcheck's own failure status is 99, which no
+  # program of the project gives (blctl's statuses are 0 to 4, 11 to 20 and 124), so that a
+  # blctl run that ends with 1 (doctor found a problem) is never taken for a memory error.
   find_program(BLAPI_VALGRIND valgrind REQUIRED)
-  set(BLAPI_MEMCHECK_COMMAND ${BLAPI_VALGRIND} --tool=memcheck --error-exitcode=1
+  set(BLAPI_MEMCHECK_COMMAND ${BLAPI_VALGRIND} --tool=memcheck --error-exitcode=99
       --leak-check=full --errors-for-leak-kinds=definite,indirect --quiet
       --suppressions=${PROJECT_SOURCE_DIR}/tests/memcheck.supp)
 endif()

@@ -62,13 +62,18 @@ struct GlobalBlockCloser {
   static HGLOBAL Invalid() { return nullptr; }
   static void Close(HGLOBAL block) { GlobalFree(block); }
 };
-// Process, thread and other kernel objects whose failed creation gives null. (File handles, whose
-// invalid value is INVALID_HANDLE_VALUE, take a closer of their own where a program opens files.)
+// Process, thread and other kernel objects whose failed creation gives null.
 struct KernelHandleCloser {
   static HANDLE Invalid() { return nullptr; }
+  static void Close(HANDLE handle) { CloseHandle(handle); }
+};
+// Files and tool-help snapshots, whose failed creation gives INVALID_HANDLE_VALUE instead.
+struct FileHandleCloser {
+  static HANDLE Invalid() { return INVALID_HANDLE_VALUE; }
   static void Close(HANDLE handle) { CloseHandle(handle); }
 };
 
 using RegistryKey = OwnedHandle<HKEY, RegistryKeyCloser>;
 using GlobalBlock = OwnedHandle<HGLOBAL, GlobalBlockCloser>;
 using KernelHandle = OwnedHandle<HANDLE, KernelHandleCloser>;
+using FileHandle = OwnedHandle<HANDLE, FileHandleCloser>;

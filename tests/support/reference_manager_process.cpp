@@ -1,4 +1,5 @@
 #include "support/reference_manager_process.h"
+#include "support/test_process.h"
 
 #include "blapi.h"
 #include "support/windows_handles.h"
@@ -147,18 +148,8 @@ bool ReferenceManagerProcess::Start(const EnvironmentVariables& environment,
   startup.hStdOutput = nullptr;
   startup.hStdError = nullptr;
   PROCESS_INFORMATION info = {};
-  // Wine, on a heavily loaded machine, now and then refuses a process creation with
-  // ERROR_INTERNAL_ERROR that succeeds when asked again; this driver is the tests' own means of
-  // starting a manager, not what they test, so it asks a few times more before it gives up.
-  BOOL created = FALSE;
-  for (int attempt = 0; attempt < 3 && !created; ++attempt) {
-    created = CreateProcessA(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                             NORMAL_PRIORITY_CLASS, environment.empty() ? nullptr : &block[0],
-                             nullptr, &startup, &info);
-    if (!created && GetLastError() != ERROR_INTERNAL_ERROR) {
-      break;
-    }
-  }
+  BOOL created = StartTestProcess(path.c_str(), commandLine.data(), FALSE, NORMAL_PRIORITY_CLASS,
+                                  environment.empty() ? nullptr : &block[0], &startup, &info);
   if (!created) {
     lastError_ = GetLastError();
     return false;

@@ -6,6 +6,7 @@
 // looks like a result code, and numbers without octal. Only waits that a real clock ends quickly.
 #include "support/manager_process_environment.h"
 #include "support/reference_manager_process.h"
+#include "support/test_process.h"
 #include "support/test_registry.h"
 
 #include <blapi.h>
@@ -71,11 +72,6 @@ struct BlctlRun {
   }
 };
 
-struct FileCloser {
-  static HANDLE Invalid() { return INVALID_HANDLE_VALUE; }
-  static void Close(HANDLE handle) { CloseHandle(handle); }
-};
-
 // Runs blctl with `args`; ends it after `bound` if it has not ended by then.
 BlctlRun RunBlctl(const std::vector<std::string>& args, milliseconds bound = seconds(60)) {
   BlctlRun run;
@@ -102,16 +98,9 @@ BlctlRun RunBlctl(const std::vector<std::string>& args, milliseconds bound = sec
   startup.hStdOutput = out;
   startup.hStdError = err;
   PROCESS_INFORMATION info = {};
-  BOOL created = FALSE;
   auto start = steady_clock::now();
-  // Wine now and then refuses a creation under load with ERROR_INTERNAL_ERROR: ask again.
-  for (int attempt = 0; attempt < 3 && !created; ++attempt) {
-    created = CreateProcessA(BlctlPath().c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
-                             nullptr, nullptr, &startup, &info);
-    if (!created && GetLastError() != ERROR_INTERNAL_ERROR) {
-      break;
-    }
-  }
+  BOOL created =
+      StartTestProcess(BlctlPath().c_str(), commandLine.data(), TRUE, 0, nullptr, &startup, &info);
   CloseHandle(out);
   CloseHandle(err);
   EXPECT_TRUE(created) << "blctl.exe: error " << GetLastError();

@@ -9,6 +9,7 @@
 #include "support/blapi_module.h"
 #include "support/manager_process_environment.h"
 #include "support/reference_manager_process.h"
+#include "support/test_process.h"
 #include "support/test_registry.h"
 
 #include <gtest/gtest.h>
@@ -218,13 +219,8 @@ PipelineRun RunBlctlInPipe(const std::string& arguments) {
   startup.hStdOutput = writeEnd.Get();
   startup.hStdError = writeEnd.Get();
   PROCESS_INFORMATION info = {};
-  for (int attempt = 0; attempt < 3 && !run.started; ++attempt) {
-    run.started = CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
-                                 nullptr, nullptr, &startup, &info) != FALSE;
-    if (!run.started && GetLastError() != ERROR_INTERNAL_ERROR) {
-      break;
-    }
-  }
+  run.started = StartTestProcess(program.c_str(), commandLine.data(), TRUE, 0, nullptr, &startup,
+                                 &info) != FALSE;
   if (!run.started) {
     run.error = GetLastError();
     return run;

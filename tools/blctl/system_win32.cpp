@@ -12,12 +12,6 @@
 namespace blctl::sys {
 namespace {
 
-struct SnapshotCloser {
-  static HANDLE Invalid() { return INVALID_HANDLE_VALUE; }
-  static void Close(HANDLE handle) { CloseHandle(handle); }
-};
-using SnapshotHandle = OwnedHandle<HANDLE, SnapshotCloser>;
-
 // The full path of a process's program, or "" when the process cannot be asked (it has ended,
 // or belongs to another user).
 std::string ProgramOf(DWORD processId) {
@@ -127,7 +121,7 @@ SendResult BoundedSend(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
 std::vector<ProgramProcess> ProcessesOfProgram(const std::string& path) {
   std::vector<ProgramProcess> processes;
   // A failed snapshot is INVALID_HANDLE_VALUE, not null: its owner has a closer of its own.
-  SnapshotHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  FileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
   if (!snapshot.IsValid()) {
     return processes;
   }

@@ -6,13 +6,6 @@
 
 namespace {
 
-// The file handle's owner: its invalid value is INVALID_HANDLE_VALUE, not null.
-struct FileCloser {
-  static HANDLE Invalid() { return INVALID_HANDLE_VALUE; }
-  static void Close(HANDLE handle) { CloseHandle(handle); }
-};
-using OwnedFile = OwnedHandle<HANDLE, FileCloser>;
-
 // How long a line waits for another copy's line to be written; then it is written all the same.
 const DWORD kLineLockWaitMs = 2000;
 
@@ -98,9 +91,9 @@ void ManagerLog::Write(const char* event, LONGLONG stamp, const std::string& fie
   // share one log, and a test may read it at any time. A line that cannot be written is lost; the
   // manager carries on.
   LineLock lock(path_);
-  OwnedFile file(CreateFileA(path_.c_str(), FILE_APPEND_DATA,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  FileHandle file(CreateFileA(path_.c_str(), FILE_APPEND_DATA,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.IsValid()) {
     return;
   }

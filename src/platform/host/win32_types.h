@@ -27,6 +27,8 @@ typedef DWORD* LPDWORD;
 typedef BYTE* LPBYTE;
 typedef unsigned short WORD;
 typedef void* HANDLE;
+/* What a failed file or snapshot creation gives; the owner template's file closer names it. */
+#define INVALID_HANDLE_VALUE ((HANDLE)(intptr_t)-1)
 
 typedef struct HWND__* HWND;
 typedef struct HINSTANCE__* HINSTANCE;
