@@ -226,16 +226,22 @@ bool CheckProgram(Report& report, const std::string& path) {
   return false;
 }
 
+// A bounded query the manager did not answer in time: it hangs on it.
+void ReportUnanswered(Report& report, const char* check, const std::string& process,
+                      const char* query, DWORD processId) {
+  report.Problem(check,
+                 process + " did not answer the " + query + " query within " +
+                     std::to_string(kProbeMilliseconds / 1000) + " s",
+                 "end it: " + EndCommand(processId));
+}
+
 // The status and sync-status queries, bounded, to a manager that answered the probe.
 void CheckAnsweringManager(Report& report, const sys::ManagerWindow& window) {
   std::string process = "process " + std::to_string(window.processId);
   sys::SendResult status =
       sys::BoundedSend(window.window, MANAGER_API_MESSAGE, CMD_STATUS, 0, kProbeMilliseconds);
   if (!status.answered) {
-    report.Problem("status",
-                   process + " did not answer the status query within " +
-                       std::to_string(kProbeMilliseconds / 1000) + " s",
-                   "end it: " + EndCommand(window.processId));
+    ReportUnanswered(report, "status", process, "status", window.processId);
   } else if (status.reply != MANAGER_ACK) {
     report.Problem(
         "status",
@@ -247,10 +253,7 @@ void CheckAnsweringManager(Report& report, const sys::ManagerWindow& window) {
   sys::SendResult sync =
       sys::BoundedSend(window.window, MANAGER_API_MESSAGE, CMD_SYNC_STATUS, 0, kProbeMilliseconds);
   if (!sync.answered) {
-    report.Problem("sync status",
-                   process + " did not answer the sync-status query within " +
-                       std::to_string(kProbeMilliseconds / 1000) + " s",
-                   "end it: " + EndCommand(window.processId));
+    ReportUnanswered(report, "sync status", process, "sync-status", window.processId);
   } else {
     report.Ok("sync status", process + (sync.reply != 0 ? " is syncing" : " is idle"));
   }
