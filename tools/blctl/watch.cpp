@@ -19,8 +19,13 @@ unsigned g_limitSeconds = 0;
 
 [[noreturn]] void TimeOut(unsigned seconds) {
   std::string call = g_call.load();
+  // A start, stop or restart also waits for the manager's window to come or go, besides its
+  // sends; any other call only waits for a send, which a hung manager holds.
+  const char* why = std::string(call) == "BlSetAppStatus"
+                        ? "the manager may hang, or its window has not come or gone yet"
+                        : "the manager may hang";
   std::string message = call + " did not return within " + std::to_string(seconds) +
-                        " s (--timeout); the manager may hang: blctl doctor tells";
+                        " s (--timeout); " + why + ": blctl doctor tells";
   if (out::JsonWanted()) {
     Json object = Json::object();
     object["error"] = "timeout";
@@ -29,7 +34,9 @@ unsigned g_limitSeconds = 0;
     object["message"] = message;
     out::ErrorObject(object);
   } else {
-    out::Error("\nblctl: " + message + "\n");
+    // On a console the progress line may stand unfinished: the message begins on a line of its
+    // own. Into a pipe or file nothing else was written, so nothing needs ending.
+    out::Error((sys::StandardErrorIsConsole() ? "\nblctl: " : "blctl: ") + message + "\n");
   }
   sys::ExitNow(kExitTimedOut);
 }

@@ -75,6 +75,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
   ManagerWindow window(behaviour, switches, log, mark);
   if (!window.Create(instance, show)) {
     log.Write("window-failed", "error=" + Decimal(GetLastError()));
+    log.Write("exit", "code=1");
     return 1;
   }
   int code = window.RunMessageLoop();
