@@ -14,6 +14,7 @@
 # BLAPI_WINE_ARCH            the Wine prefix's architecture: win32 for the 32-bit build, as a
 #                            32-bit Windows is; win64, which runs 32-bit programs too, for 64-bit
 # BLAPI_MINGW_TOOLCHAIN      this architecture's toolchain file, for builds of consumer projects
+# BLAPI_PACKAGE_FOLDER       this architecture's folder in the distribution archive: x86 or x64
 # BLAPI_CROSS_TREE           ON in the 64-bit tree, which also runs the 32-bit tree's programs
 #                            (the cross-architecture tests and the archive of both)
 # BLAPI_BENCHMARKS           ON where bench/ is built: the 32-bit product is what is measured, and
@@ -29,6 +30,7 @@ elseif(CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(BLAPI_MSVC_TARGET x86_64-pc-windows-msvc)
   set(BLAPI_WINE_ARCH win64)
   set(BLAPI_MINGW_TOOLCHAIN ${CMAKE_CURRENT_LIST_DIR}/mingw-x86_64.cmake)
+  set(BLAPI_PACKAGE_FOLDER x64)
   set(BLAPI_CROSS_TREE ON)
   set(BLAPI_BENCHMARKS OFF)
 else()
@@ -39,6 +41,7 @@ else()
   set(BLAPI_MSVC_TARGET i686-pc-windows-msvc)
   set(BLAPI_WINE_ARCH win32)
   set(BLAPI_MINGW_TOOLCHAIN ${CMAKE_CURRENT_LIST_DIR}/mingw-i686.cmake)
+  set(BLAPI_PACKAGE_FOLDER x86)
   set(BLAPI_CROSS_TREE OFF)
   set(BLAPI_BENCHMARKS ON)
 endif()

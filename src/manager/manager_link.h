@@ -74,3 +74,10 @@ class ManagerLink {
   // With BL_ERR_NO_PATH, the store's status of the failed read.
   DWORD ReadManagerPath(char* buffer, int* size, DWORD* reason = nullptr) const;
 };
+
+// Writes the system's reason for a failure where the caller asked for one (`reason` not null).
+inline void ReportReason(DWORD* reason, DWORD value) {
+  if (reason != nullptr) {
+    *reason = value;
+  }
+}

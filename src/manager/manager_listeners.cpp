@@ -51,9 +51,7 @@ DWORD ManagerLink::SetListener(const ListenerSetting& row, DWORD state, DWORD* r
   } else {
     LSTATUS status = ERROR_SUCCESS;
     if (WriteListenerSetting(row.valueName, state, &status) != SETTING_OK) {
-      if (reason != nullptr) {
-        *reason = static_cast<DWORD>(status);
-      }
+      ReportReason(reason, static_cast<DWORD>(status));
       return BL_ERR_SETTING_WRITE;
     }
   }

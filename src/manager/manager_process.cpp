@@ -12,13 +12,6 @@ namespace {
 // The room LaunchManager asks for the program path, terminating zero included.
 using manager_settings::kPathBufferSize;
 
-// Writes the system's reason for a failure where the caller asked for one.
-void Report(DWORD* reason, DWORD value) {
-  if (reason != nullptr) {
-    *reason = value;
-  }
-}
-
 // The command-line switches in the order they are appended; each begins with its space.
 constexpr int kMaxStartSwitches = 5;
 
@@ -108,12 +101,12 @@ DWORD ReadPathInto(const ManagerLink& link, TextBuffer& path, DWORD* reason) {
   char* buffer = path.GetBuffer(kPathBufferSize);
   DWORD result = BL_ERR_NO_PATH;
   if (buffer == nullptr) {
-    Report(reason, ERROR_NOT_ENOUGH_MEMORY);
+    ReportReason(reason, ERROR_NOT_ENOUGH_MEMORY);
   } else {
     int size = kPathBufferSize;
     result = link.ReadManagerPath(buffer, &size, reason);
     if (result == BL_OK && !TerminatePath(path, buffer, size)) {
-      Report(reason, ERROR_NOT_ENOUGH_MEMORY);
+      ReportReason(reason, ERROR_NOT_ENOUGH_MEMORY);
       result = BL_ERR_NO_PATH;
     }
   }
@@ -135,7 +128,7 @@ DWORD AwaitManagerExit(const ManagerLink& link, DWORD* reason) {
   if (link.WaitForManagerExit() == 1) {
     return BL_OK;
   }
-  Report(reason, ERROR_TIMEOUT);
+  ReportReason(reason, ERROR_TIMEOUT);
   return BL_ERR_STOP_FAILED;
 }
 
@@ -145,7 +138,7 @@ DWORD ManagerLink::ChangeAppStatus(DWORD action, DWORD flags, DWORD* reason) con
   switch (action) {
     case APP_STOP:
       if (RequestManagerQuit() != BL_OK) {
-        Report(reason, ERROR_REQUEST_REFUSED);
+        ReportReason(reason, ERROR_REQUEST_REFUSED);
         return BL_ERR_STOP_FAILED;
       }
       return AwaitManagerExit(*this, reason);
@@ -162,7 +155,7 @@ DWORD ManagerLink::ChangeAppStatus(DWORD action, DWORD flags, DWORD* reason) con
       return StartManager(*this, flags, reason);
     }
     default:
-      Report(reason, ERROR_INVALID_PARAMETER);
+      ReportReason(reason, ERROR_INVALID_PARAMETER);
       return BL_ERR_BAD_APP_ACTION;
   }
 }
@@ -177,7 +170,7 @@ DWORD ManagerLink::LaunchManager(DWORD flags, DWORD* reason) const {
   // The appends report nothing; a command line shorter than the switches chosen means that its
   // storage could not be had, and the manager is not started without the switches asked for.
   if (command.GetLength() != StartSwitchesLength(flags)) {
-    Report(reason, ERROR_NOT_ENOUGH_MEMORY);
+    ReportReason(reason, ERROR_NOT_ENOUGH_MEMORY);
     return BL_ERR_LAUNCH_FAILED;
   }
 
@@ -192,12 +185,12 @@ DWORD ManagerLink::LaunchManager(DWORD flags, DWORD* reason) const {
                                 FALSE, NORMAL_PRIORITY_CLASS, nullptr, nullptr, &startup, &process);
   if (!created) {
     // Taken at once: the text buffers' clean-up on the way out may change the last error.
-    Report(reason, GetLastError());
+    ReportReason(reason, GetLastError());
     return BL_ERR_LAUNCH_FAILED;
   }
   CloseLaunchHandles(process);
   if (WaitForManagerStart() != 1) {
-    Report(reason, ERROR_TIMEOUT);
+    ReportReason(reason, ERROR_TIMEOUT);
     return BL_ERR_LAUNCH_FAILED;
   }
   return BL_OK;
@@ -217,6 +210,6 @@ DWORD ManagerLink::ReadManagerPath(char* buffer, int* size, DWORD* reason) const
                         manager_settings::kPathDefault, &status) == SETTING_OK) {
     return BL_OK;
   }
-  Report(reason, static_cast<DWORD>(status));
+  ReportReason(reason, static_cast<DWORD>(status));
   return BL_ERR_NO_PATH;
 }

@@ -15,11 +15,6 @@ constexpr int kKeyPathCapacity = 300;
 static_assert(sizeof(kBaseKey) - 1 + 1 + kSettingNameLimit + 1 <= kKeyPathCapacity,
               "the longest section name must fit the key path buffer");
 
-// A number setting is read into a slot of 4 bytes first; a text too long for it is read again
-// into one of 16, which holds 15 characters and a terminator.
-constexpr DWORD kNumberSlotSize = 4;
-constexpr DWORD kNumberTextSize = 16;
-
 constexpr int kLargestCount = 0x7FFFFFFF;
 
 // Whether the name is 1 to 260 bytes long. Reads no more than 261 bytes of it, so a name that is
@@ -148,21 +143,6 @@ int DeliverDefaultText(char* buffer, int* size, const char* defaultText) {
   }
   memcpy(buffer, defaultText, length + 1);
   return SETTING_OK;
-}
-
-// A REG_DWORD value's number from the bytes the query delivered, little-endian. A value stored
-// with fewer than 4 bytes has its missing high bytes taken as 0, so no byte of the result comes
-// from memory the query did not write.
-DWORD NumberFromBytes(const BYTE* bytes, DWORD count) {
-  DWORD number = 0;
-  for (DWORD i = 0; i < count && i < kNumberSlotSize; ++i) {
-    number |= static_cast<DWORD>(bytes[i]) << (8 * i);
-  }
-  return number;
-}
-
-DWORD NumberFromText(const char* text, DWORD count, DWORD capacity) {
-  return static_cast<DWORD>(DecimalValueOfText(text, count < capacity ? count : capacity));
 }
 
 // Stores a number read, or the default, where the caller asked for it.

@@ -17,32 +17,13 @@ const ListenerInfo kListeners[kListenerCount] = {
     {"Network", 0, IDM_TOGGLE_NETWORK},
 };
 
-// A number is read into 4 bytes first; a text too long for them is read again into 16, which
-// hold 15 characters and a terminator.
-constexpr DWORD kNumberSlotSize = 4;
-constexpr DWORD kNumberTextSize = 16;
-
-// A REG_DWORD's number from the bytes the query delivered, little-endian; missing high bytes of a
-// value stored shorter than 4 bytes count as 0.
-DWORD NumberFromBytes(const BYTE* bytes, DWORD count) {
-  DWORD number = 0;
-  for (DWORD i = 0; i < count && i < kNumberSlotSize; ++i) {
-    number |= static_cast<DWORD>(bytes[i]) << (8 * i);
-  }
-  return number;
-}
-
-DWORD NumberFromText(const char* text, DWORD count, DWORD capacity) {
-  return static_cast<DWORD>(DecimalValueOfText(text, count < capacity ? count : capacity));
-}
-
 }  // namespace
 
 const ListenerInfo& InfoOf(Listener listener) { return kListeners[listener]; }
 
 // The library's rules for a number setting: a REG_DWORD of up to 4 bytes is its number, a REG_SZ
-// of up to 16 bytes is the decimal value of its text (the library's own conversion, compiled in);
-// anything else, or no key or value, is the default.
+// of up to 16 bytes is the decimal value of its text (the library's own conversions, compiled
+// in); anything else, or no key or value, is the default.
 DWORD ReadListenerFlag(Listener listener) {
   const ListenerInfo& info = InfoOf(listener);
   RegistryKey key;

@@ -26,21 +26,25 @@ State& Processes() {
   return state;
 }
 
-// The last error of a refused launch: the one the test asked for with its failure, else what
-// Windows says of a missing argument or an empty program name, else that of a program that is not
-// there.
-DWORD RefusalError(bool injected, LONG injectedError, LPCSTR applicationName,
-                   LPPROCESS_INFORMATION processInformation, LPSTARTUPINFOA startupInfo) {
+// Whether a launch is refused and, when it is, the last error it leaves in `*error`: the one the
+// test asked for with its failure; else, as on Windows, ERROR_INVALID_PARAMETER for a missing
+// argument and ERROR_PATH_NOT_FOUND for an empty program name (a command line alone never starts
+// a process here); else, with launches scripted to fail, that of a program that is not there.
+bool IsRefused(const State& state, bool injected, LONG injectedError, LPCSTR applicationName,
+               LPPROCESS_INFORMATION processInformation, LPSTARTUPINFOA startupInfo, DWORD* error) {
   if (injected) {
-    return static_cast<DWORD>(injectedError);
+    *error = static_cast<DWORD>(injectedError);
+  } else if (applicationName == nullptr || processInformation == nullptr ||
+             startupInfo == nullptr) {
+    *error = ERROR_INVALID_PARAMETER;
+  } else if (*applicationName == '\0') {
+    *error = ERROR_PATH_NOT_FOUND;
+  } else if (state.outcome == Outcome::Fail) {
+    *error = ERROR_FILE_NOT_FOUND;
+  } else {
+    return false;
   }
-  if (applicationName == nullptr || processInformation == nullptr || startupInfo == nullptr) {
-    return ERROR_INVALID_PARAMETER;
-  }
-  if (*applicationName == '\0') {
-    return ERROR_PATH_NOT_FOUND;
-  }
-  return ERROR_FILE_NOT_FOUND;
+  return true;
 }
 
 HANDLE NewHandle(State& state) {
@@ -93,15 +97,13 @@ extern "C" BOOL WINAPI CreateProcessA(LPCSTR applicationName, LPSTR commandLine,
     LONG injectedError = 0;
     bool injected =
         platform_host::CallFails(platform_test::FaultPoint::CreateProcessA, &injectedError);
-    // As on Windows, a command line or an empty program name never starts a process.
-    bool refused = injected || state.outcome == Outcome::Fail || applicationName == nullptr ||
-                   *applicationName == '\0' || processInformation == nullptr ||
-                   startupInfo == nullptr;
+    DWORD refusal = ERROR_SUCCESS;
+    bool refused = IsRefused(state, injected, injectedError, applicationName, processInformation,
+                             startupInfo, &refusal);
     launch.succeeded = !refused;
     state.launches.push_back(launch);
     if (refused) {
-      SetLastError(
-          RefusalError(injected, injectedError, applicationName, processInformation, startupInfo));
+      SetLastError(refusal);
       return FALSE;
     }
     processInformation->hProcess = NewHandle(state);
