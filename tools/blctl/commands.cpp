@@ -4,6 +4,7 @@
 #include "output.h"
 #include "results.h"
 #include "system.h"
+#include <manager_processes.h>
 #include "watch.h"
 
 #include <blapi.h>
@@ -334,7 +335,7 @@ constexpr auto kWaitPoll = std::chrono::milliseconds(100);
 
 // The process of a manager window that acknowledges the status query within the time left, or 0.
 DWORD AnsweringManager(std::chrono::steady_clock::time_point deadline) {
-  for (const sys::ManagerWindow& window : sys::ManagerWindows()) {
+  for (const manager_processes::ManagerWindow& window : manager_processes::ManagerWindows()) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
@@ -371,7 +372,7 @@ int RunWait(const Command& self, const Args& args) {
       processId = AnsweringManager(deadline);
       reached = processId != 0;
     } else {
-      reached = sys::ManagerWindows().empty();
+      reached = manager_processes::ManagerWindows().empty();
     }
     auto now = std::chrono::steady_clock::now();
     if (reached || now >= deadline) {

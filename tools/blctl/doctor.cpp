@@ -4,6 +4,7 @@
 #include "results.h"
 #include "stored_settings.h"
 #include "system.h"
+#include <manager_processes.h>
 #include "watch.h"
 
 #include <blapi.h>
@@ -236,7 +237,7 @@ void ReportUnanswered(Report& report, const char* check, const std::string& proc
 }
 
 // The status and sync-status queries, bounded, to a manager that answered the probe.
-void CheckAnsweringManager(Report& report, const sys::ManagerWindow& window) {
+void CheckAnsweringManager(Report& report, const manager_processes::ManagerWindow& window) {
   std::string process = "process " + std::to_string(window.processId);
   sys::SendResult status =
       sys::BoundedSend(window.window, MANAGER_API_MESSAGE, CMD_STATUS, 0, kProbeMilliseconds);
@@ -259,18 +260,18 @@ void CheckAnsweringManager(Report& report, const sys::ManagerWindow& window) {
   }
 }
 
-std::vector<sys::ManagerWindow> CheckWindows(Report& report) {
+std::vector<manager_processes::ManagerWindow> CheckWindows(Report& report) {
   if (!sys::Available()) {
     report.Note("manager windows", "looking for them is not available on this build");
     return {};
   }
-  std::vector<sys::ManagerWindow> windows = sys::ManagerWindows();
+  std::vector<manager_processes::ManagerWindow> windows = manager_processes::ManagerWindows();
   if (windows.empty()) {
     report.Note("manager windows", "none: the manager is not running");
     return windows;
   }
   std::string list;
-  for (const sys::ManagerWindow& window : windows) {
+  for (const manager_processes::ManagerWindow& window : windows) {
     list += (list.empty() ? "" : ", ") + ProcessText(window.processId, window.program);
   }
   if (windows.size() == 1) {
@@ -286,7 +287,7 @@ std::vector<sys::ManagerWindow> CheckWindows(Report& report) {
                        "only one of them",
                    hint);
   }
-  for (const sys::ManagerWindow& window : windows) {
+  for (const manager_processes::ManagerWindow& window : windows) {
     // The null message asks nothing of the manager: only whether its window procedure runs at all.
     sys::SendResult probe = sys::BoundedSend(window.window, kNullMessage, 0, 0, kProbeMilliseconds);
     std::string process = ProcessText(window.processId, window.program);
@@ -305,18 +306,13 @@ std::vector<sys::ManagerWindow> CheckWindows(Report& report) {
 }
 
 void CheckWindowlessProcesses(Report& report, const std::string& path,
-                              const std::vector<sys::ManagerWindow>& windows) {
+                              const std::vector<manager_processes::ManagerWindow>& windows) {
   std::vector<std::string> found;
   std::string hint;
-  for (const sys::ProgramProcess& process : sys::ProcessesOfProgram(path)) {
-    bool hasWindow = false;
-    for (const sys::ManagerWindow& window : windows) {
-      hasWindow = hasWindow || window.processId == process.processId;
-    }
-    if (!hasWindow) {
-      found.push_back("process " + std::to_string(process.processId));
-      hint += (hint.empty() ? "end it: " : "; ") + EndCommand(process.processId);
-    }
+  for (const manager_processes::ProgramProcess& process :
+       manager_processes::CopiesWithoutWindow(path, windows)) {
+    found.push_back("process " + std::to_string(process.processId));
+    hint += (hint.empty() ? "end it: " : "; ") + EndCommand(process.processId);
   }
   if (found.empty()) {
     report.Ok("windowless processes", "no process of " + Quoted(path) + " runs without a window");
@@ -392,7 +388,7 @@ int RunDoctor() {
   CheckSettingsKey(report, manager_settings::kListenerSection);
   std::string path = CheckPath(report);
   bool program = !path.empty() && CheckProgram(report, path);
-  std::vector<sys::ManagerWindow> windows = CheckWindows(report);
+  std::vector<manager_processes::ManagerWindow> windows = CheckWindows(report);
   if (program) {
     CheckWindowlessProcesses(report, path, windows);
   }

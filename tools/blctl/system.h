@@ -1,8 +1,9 @@
 // The system calls that only blctl makes, none of which the library makes or its stand-in
-// models: message texts, code page conversion, the manager's windows and processes, the bounded
-// probe, console detection, the loaded DLL and its version resource, and the program file. The
-// Windows build implements them in system_win32.cpp; the native build, linked against the
-// library's stand-in, in system_host.cpp, where each answers that it is not available.
+// models: message texts, code page conversion, the bounded probe, console detection, the loaded
+// DLL and its version resource, and the program file (the manager's windows and processes are in
+// tools/manager-processes, shared with the case runner). The Windows build implements them in
+// system_win32.cpp; the native build, linked against the library's stand-in, in system_host.cpp,
+// where each answers that it is not available.
 #pragma once
 
 #include <windows.h>
@@ -26,15 +27,6 @@ std::string SystemMessage(DWORD error);
 // a byte the code page cannot map becomes the replacement character).
 std::string AnsiToUtf8(const std::string& ansi);
 
-// One top-level window of the manager's class, its process and that process's program (empty
-// when the system does not tell it).
-struct ManagerWindow {
-  HWND window;
-  DWORD processId;
-  std::string program;
-};
-std::vector<ManagerWindow> ManagerWindows();
-
 // A send with a time limit that gives up at once on a window the system already counts as hung
 // (SendMessageTimeoutA with SMTO_ABORTIFHUNG).
 struct SendResult {
@@ -44,14 +36,6 @@ struct SendResult {
 };
 SendResult BoundedSend(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                        DWORD timeoutMilliseconds);
-
-// The ids of the processes whose program is `path` (compared as full paths, without regard to
-// case), with their program as the system gives it.
-struct ProgramProcess {
-  DWORD processId;
-  std::string program;
-};
-std::vector<ProgramProcess> ProcessesOfProgram(const std::string& path);
 
 // Whether standard error is a console (GetConsoleMode succeeds on it).
 bool StandardErrorIsConsole();

@@ -17,11 +17,7 @@ std::string SystemMessage(DWORD) { return "message texts are not available on th
 // The stand-in's text is plain bytes; they go out as they are.
 std::string AnsiToUtf8(const std::string& ansi) { return ansi; }
 
-std::vector<ManagerWindow> ManagerWindows() { return {}; }
-
 SendResult BoundedSend(HWND, UINT, WPARAM, LPARAM, DWORD) { return {false, 0, 0}; }
-
-std::vector<ProgramProcess> ProcessesOfProgram(const std::string&) { return {}; }
 
 bool StandardErrorIsConsole() { return false; }
 

@@ -3,7 +3,6 @@
 
 #include <blapi.h>
 #include <platform/owned_handle.h>
-#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cstring>
@@ -11,28 +10,6 @@
 
 namespace blctl::sys {
 namespace {
-
-// The full path of a process's program, or "" when the process cannot be asked (it has ended,
-// or belongs to another user).
-std::string ProgramOf(DWORD processId) {
-  KernelHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
-  if (!process.IsValid()) {
-    return "";
-  }
-  char path[MAX_PATH * 2];
-  DWORD size = sizeof path;
-  bool found = QueryFullProcessImageNameA(process.Get(), 0, path, &size) != 0;
-  return found ? std::string(path, size) : std::string();
-}
-
-std::string FullPath(const std::string& path) {
-  char full[MAX_PATH * 2];
-  DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
-  if (length == 0 || length >= sizeof full) {
-    return path;
-  }
-  return std::string(full, length);
-}
 
 // Reads `size` bytes at `offset`; false when the file is shorter.
 bool ReadAt(std::FILE* file, long offset, void* data, size_t size) {
@@ -96,17 +73,6 @@ std::string AnsiToUtf8(const std::string& ansi) {
   return utf8;
 }
 
-std::vector<ManagerWindow> ManagerWindows() {
-  std::vector<ManagerWindow> windows;
-  HWND window = nullptr;
-  while ((window = FindWindowExA(nullptr, window, MANAGER_WINDOW_CLASS, nullptr)) != nullptr) {
-    DWORD processId = 0;
-    GetWindowThreadProcessId(window, &processId);
-    windows.push_back({window, processId, ProgramOf(processId)});
-  }
-  return windows;
-}
-
 SendResult BoundedSend(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                        DWORD timeoutMilliseconds) {
   DWORD_PTR result = 0;
@@ -116,29 +82,6 @@ SendResult BoundedSend(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
     return {false, 0, GetLastError()};
   }
   return {true, static_cast<DWORD>(result), 0};
-}
-
-std::vector<ProgramProcess> ProcessesOfProgram(const std::string& path) {
-  std::vector<ProgramProcess> processes;
-  // A failed snapshot is INVALID_HANDLE_VALUE, not null: its owner has a closer of its own.
-  FileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-  if (!snapshot.IsValid()) {
-    return processes;
-  }
-  std::string wanted = FullPath(path);
-  PROCESSENTRY32 entry;
-  entry.dwSize = sizeof entry;
-  for (BOOL more = Process32First(snapshot.Get(), &entry); more;
-       more = Process32Next(snapshot.Get(), &entry)) {
-    if (entry.th32ProcessID == GetCurrentProcessId()) {
-      continue;
-    }
-    std::string program = ProgramOf(entry.th32ProcessID);
-    if (!program.empty() && lstrcmpiA(FullPath(program).c_str(), wanted.c_str()) == 0) {
-      processes.push_back({entry.th32ProcessID, program});
-    }
-  }
-  return processes;
 }
 
 bool StandardErrorIsConsole() {

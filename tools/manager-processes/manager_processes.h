@@ -1,0 +1,53 @@
+// The manager as a set of processes, as the tools that are not the library see it: the windows
+// of the manager's class with their processes and programs, the processes of one program, and
+// ending one of them. blctl and the case runner share this; the library itself never looks past
+// the one window FindWindowA gives. The Windows build implements it in
+// manager_processes_win32.cpp; the native build, whose stand-in models only the library's calls,
+// in manager_processes_host.cpp, where nothing is found and nothing can be ended.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace manager_processes {
+
+// One top-level window of the manager's class, its process and that process's program (empty
+// when the system does not tell it).
+struct ManagerWindow {
+  HWND window;
+  DWORD processId;
+  std::string program;
+};
+
+// Every top-level window of the manager's class, in the system's order: the first is the one
+// FindWindowA gives, and so the one the library talks to.
+std::vector<ManagerWindow> ManagerWindows();
+
+// The full path of a process's program, or "" when the process cannot be asked (it has ended,
+// or belongs to another user).
+std::string ProgramOfProcess(DWORD processId);
+
+// The ids of the processes other than this one whose program is `path` (compared as full paths,
+// without regard to case), with their program as the system gives it.
+struct ProgramProcess {
+  DWORD processId;
+  std::string program;
+};
+std::vector<ProgramProcess> ProcessesOfProgram(const std::string& path);
+
+// The processes of `program` that own none of `windows`: copies that run without a manager window,
+// such as a start that timed out leaves behind.
+std::vector<ProgramProcess> CopiesWithoutWindow(const std::string& program,
+                                                const std::vector<ManagerWindow>& windows);
+
+// Whether two programs' paths name the same file (full paths, without regard to case).
+bool SameProgram(const std::string& left, const std::string& right);
+
+// Ends the process `processId` with `exitCode` and waits up to `waitMilliseconds` for it to be
+// gone. 0 when it is gone (or was already), else the system's error (ERROR_TIMEOUT when it did
+// not end in time).
+DWORD EndProcess(DWORD processId, UINT exitCode, DWORD waitMilliseconds);
+
+}  // namespace manager_processes

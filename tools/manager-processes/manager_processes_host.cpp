@@ -1,0 +1,18 @@
+// The native build's answer (see manager_processes.h): the stand-in the tools link against has no
+// processes and no windows besides the library's, so nothing is found here.
+#include "manager_processes.h"
+
+namespace manager_processes {
+
+std::vector<ManagerWindow> ManagerWindows() { return {}; }
+
+std::string ProgramOfProcess(DWORD) { return ""; }
+
+std::vector<ProgramProcess> ProcessesOfProgram(const std::string&) { return {}; }
+
+bool SameProgram(const std::string& left, const std::string& right) { return left == right; }
+
+// No process can be opened here: the answer a process that cannot be opened gives.
+DWORD EndProcess(DWORD, UINT, DWORD) { return ERROR_ACCESS_DENIED; }
+
+}  // namespace manager_processes

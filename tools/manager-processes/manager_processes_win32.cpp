@@ -1,0 +1,92 @@
+// The manager's windows and processes on Windows (see manager_processes.h).
+#include "manager_processes.h"
+
+#include <blapi.h>
+#include <platform/owned_handle.h>
+#include <tlhelp32.h>
+
+namespace manager_processes {
+namespace {
+
+std::string FullPath(const std::string& path) {
+  char full[MAX_PATH * 2];
+  DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+  if (length == 0 || length >= sizeof full) {
+    return path;
+  }
+  return std::string(full, length);
+}
+
+}  // namespace
+
+std::vector<ManagerWindow> ManagerWindows() {
+  std::vector<ManagerWindow> windows;
+  HWND window = nullptr;
+  while ((window = FindWindowExA(nullptr, window, MANAGER_WINDOW_CLASS, nullptr)) != nullptr) {
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    windows.push_back({window, processId, ProgramOfProcess(processId)});
+  }
+  return windows;
+}
+
+std::string ProgramOfProcess(DWORD processId) {
+  KernelHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+  if (!process.IsValid()) {
+    return "";
+  }
+  char path[MAX_PATH * 2];
+  DWORD size = sizeof path;
+  bool found = QueryFullProcessImageNameA(process.Get(), 0, path, &size) != 0;
+  return found ? std::string(path, size) : std::string();
+}
+
+bool SameProgram(const std::string& left, const std::string& right) {
+  return lstrcmpiA(FullPath(left).c_str(), FullPath(right).c_str()) == 0;
+}
+
+std::vector<ProgramProcess> ProcessesOfProgram(const std::string& path) {
+  std::vector<ProgramProcess> processes;
+  // A failed snapshot is INVALID_HANDLE_VALUE, not null: its owner has a closer of its own.
+  FileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot.IsValid()) {
+    return processes;
+  }
+  PROCESSENTRY32 entry;
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32First(snapshot.Get(), &entry); more;
+       more = Process32Next(snapshot.Get(), &entry)) {
+    if (entry.th32ProcessID == GetCurrentProcessId()) {
+      continue;
+    }
+    std::string program = ProgramOfProcess(entry.th32ProcessID);
+    if (!program.empty() && SameProgram(program, path)) {
+      processes.push_back({entry.th32ProcessID, program});
+    }
+  }
+  return processes;
+}
+
+DWORD EndProcess(DWORD processId, UINT exitCode, DWORD waitMilliseconds) {
+  KernelHandle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, processId));
+  if (!process.IsValid()) {
+    DWORD error = GetLastError();
+    // A process that has already gone can no longer be opened: that is the wanted end.
+    return error == ERROR_INVALID_PARAMETER ? 0 : error;
+  }
+  if (WaitForSingleObject(process.Get(), 0) == WAIT_OBJECT_0) {
+    return 0;
+  }
+  if (!TerminateProcess(process.Get(), exitCode)) {
+    DWORD error = GetLastError();
+    // It may have ended between the wait and the call.
+    if (WaitForSingleObject(process.Get(), 0) == WAIT_OBJECT_0) {
+      return 0;
+    }
+    return error;
+  }
+  DWORD waited = WaitForSingleObject(process.Get(), waitMilliseconds);
+  return waited == WAIT_OBJECT_0 ? 0 : waited == WAIT_TIMEOUT ? ERROR_TIMEOUT : GetLastError();
+}
+
+}  // namespace manager_processes
