@@ -19,7 +19,7 @@ using platform_test::Fail;
 using P = platform_test::FaultPoint;
 using platform_test::RegistryCall;
 using platform_test::RegistryCalls;
-using F = platform_test::RegistryFunction;
+using F = platform_test::Call;
 
 const std::string kManagerKey = test_registry::SectionKey(manager_settings::kListenerSection);
 

@@ -28,8 +28,8 @@ constexpr DWORD kUntouched = 0xA5A5A5A5;
 constexpr DWORD kRefreshReply = 0x1234;
 
 void StoreManagerPath() {
-  test_registry::PutText(test_registry::SectionKey(manager_settings::kCoreSection), manager_settings::kPathValue,
-                         "C:\\Brimlet\\manager.exe");
+  test_registry::PutText(test_registry::SectionKey(manager_settings::kCoreSection),
+                         manager_settings::kPathValue, "C:\\Brimlet\\manager.exe");
 }
 
 // A manager that answers as a well-behaved one does, with replies that a send to a window that

@@ -17,16 +17,16 @@ namespace {
 
 using platform_test::Fail;
 using P = platform_test::FaultPoint;
+using platform_test::Call;
 using platform_test::RegistryCall;
 using platform_test::RegistryCalls;
-using platform_test::RegistryFunction;
 using test_registry::SectionKey;
 
 const char kSection[] = "Store";
 const std::string kKey = SectionKey(kSection);
 
-std::vector<RegistryFunction> CalledFunctions() {
-  std::vector<RegistryFunction> functions;
+std::vector<Call> CalledFunctions() {
+  std::vector<Call> functions;
   for (const RegistryCall& call : RegistryCalls()) {
     functions.push_back(call.function);
   }
@@ -99,8 +99,7 @@ TEST_P(EveryPath, ClosesEveryKeyItOpens) {
   EXPECT_EQ(platform_test::OpenRegistryKeyCount(), 0u);
   for (const RegistryCall& call : RegistryCalls()) {
     EXPECT_LE(call.openKeysBefore, 1u);
-    if (call.function == RegistryFunction::RegOpenKeyExA ||
-        call.function == RegistryFunction::RegCreateKeyExA) {
+    if (call.function == Call::RegOpenKeyExA || call.function == Call::RegCreateKeyExA) {
       EXPECT_EQ(call.access, static_cast<REGSAM>(KEY_ALL_ACCESS));
       EXPECT_EQ(call.key, kKey);
     }
@@ -108,7 +107,7 @@ TEST_P(EveryPath, ClosesEveryKeyItOpens) {
 }
 
 constexpr LONG kDenied = ERROR_ACCESS_DENIED;
-using F = RegistryFunction;
+using F = Call;
 
 INSTANTIATE_TEST_SUITE_P(
     Store, EveryPath,

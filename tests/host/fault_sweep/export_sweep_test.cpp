@@ -62,7 +62,8 @@ std::vector<StartingState> StartingStates() {
   states[1].settings.PutValue(kListenerKey, "Local", REG_DWORD, Dword(0));
   states[1].settings.PutValue(kListenerKey, "Modem", REG_DWORD, Dword(1));
   states[1].settings.PutValue(kListenerKey, "Network", REG_DWORD, Dword(0));
-  states[1].settings.PutValue(kCoreKey, manager_settings::kPathValue, REG_SZ, Terminated(kManagerPath));
+  states[1].settings.PutValue(kCoreKey, manager_settings::kPathValue, REG_SZ,
+                              Terminated(kManagerPath));
 
   // Values the reads do not take as they are: a binary value too long for the number slot, a
   // number stored as text, one as text too long for the first query, a path of the wrong type.

@@ -11,12 +11,11 @@ LinkAllocator g_previousAllocator = nullptr;
 }  // namespace
 
 bool IsMemoryCall(FaultPoint call) {
-  return call == FaultPoint::GlobalAlloc || call == FaultPoint::GlobalReAlloc ||
-         call == FaultPoint::GlobalLock;
+  return platform_test::AreaOf(call) == platform_test::Area::Memory;
 }
 
 bool IsRegistryCall(FaultPoint call) {
-  return call >= FaultPoint::RegOpenKeyExA && call <= FaultPoint::RegDeleteKeyA;
+  return platform_test::AreaOf(call) == platform_test::Area::Registry;
 }
 
 CallCounts CountCalls() {
@@ -65,7 +64,7 @@ void DisarmAll() {
 }
 
 CountedLinkAllocation::CountedLinkAllocation() {
-  g_previousAllocator = ReplaceLinkAllocator(platform_test::AllocateLink);
+  g_previousAllocator = ReplaceLinkAllocator(platform_test::Malloc);
 }
 
 CountedLinkAllocation::~CountedLinkAllocation() { ReplaceLinkAllocator(g_previousAllocator); }

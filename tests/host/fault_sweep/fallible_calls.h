@@ -1,4 +1,4 @@
-// The sweep's view of the stand-in's fault points (stand_in_control.h): every call that can fail
+// The sweep's view of the stand-in's fault points (call_list.h): every call that can fail
 // in the library, counted and failed through the stand-in's one Fail. A call the stand-in adds to
 // its list is swept with the rest.
 #pragma once
@@ -40,8 +40,8 @@ void Arm(const Injection& injection);
 // Drops every armed failure at every point.
 void DisarmAll();
 
-// While the object lives, the ManagerLink of a process attach is allocated through the stand-in
-// (platform_test::AllocateLink), so that it is counted and can be failed.
+// While the object lives, the ManagerLink of a process attach is allocated through the stand-in's
+// malloc (platform_test::Malloc), so that it is counted and can be failed.
 class CountedLinkAllocation {
  public:
   CountedLinkAllocation();

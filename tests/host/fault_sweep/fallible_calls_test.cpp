@@ -109,7 +109,7 @@ bool CallOnce(FaultPoint call) {
       return CallDelete();
     case FaultPoint::CreateProcessA:
       return CallCreateProcess();
-    case FaultPoint::LinkAllocation:
+    case FaultPoint::malloc:  // the library's one, of its ManagerLink
       return CallLinkAllocation();
   }
   return false;
@@ -137,6 +137,25 @@ TEST(FallibleCalls, TheNthCallFailsOnceOrFromThenOn) {
   }
   EXPECT_EQ(platform_test::OpenRegistryKeyCount(), 0u);
   EXPECT_EQ(platform_test::OpenProcessHandles(), 0u);
+}
+
+// The calls that cannot fail have no fault point, so no test can ask for their failure; they are
+// counted all the same, under the names the list gives them.
+TEST(FallibleCalls, TheCallsThatCannotFailAreCountedWithoutAPoint) {
+  static_assert(kFaultPointCount == 10, "the ten fallible calls of the list");
+  static_assert(!platform_test::CanFail(platform_test::Call::RegCloseKey) &&
+                    !platform_test::CanFail(platform_test::Call::CloseHandle) &&
+                    !platform_test::CanFail(platform_test::Call::FindWindowA) &&
+                    !platform_test::CanFail(platform_test::Call::SendMessageA) &&
+                    !platform_test::CanFail(platform_test::Call::Sleep),
+                "closing, looking up, sending and sleeping cannot be failed");
+  EXPECT_STREQ(NameOf(FaultPoint::malloc), "malloc");
+  EXPECT_STREQ(NameOf(platform_test::Call::RegCloseKey), "RegCloseKey");
+  platform_test::SucceedLaunches();
+  EXPECT_TRUE(CallCreate());
+  EXPECT_TRUE(CallCreateProcess());
+  EXPECT_EQ(platform_test::CallCount(platform_test::Call::RegCloseKey), 1u);
+  EXPECT_EQ(platform_test::CallCount(platform_test::Call::CloseHandle), 2u);
 }
 
 }  // namespace

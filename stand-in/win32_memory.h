@@ -2,8 +2,8 @@
  * Host stand-in: movable global memory. Handles are tokens, not addresses: only GlobalLock turns
  * one into the block's address. Valid C, because the public header includes it in native builds.
  */
-#ifndef BLAPI_PLATFORM_HOST_WIN32_MEMORY_H
-#define BLAPI_PLATFORM_HOST_WIN32_MEMORY_H
+#ifndef BLAPI_STAND_IN_WIN32_MEMORY_H
+#define BLAPI_STAND_IN_WIN32_MEMORY_H
 
 #include <stddef.h>
 
@@ -50,4 +50,4 @@ HGLOBAL WINAPI GlobalFree(HGLOBAL memory);
 }
 #endif
 
-#endif /* BLAPI_PLATFORM_HOST_WIN32_MEMORY_H */
+#endif /* BLAPI_STAND_IN_WIN32_MEMORY_H */

@@ -3,9 +3,9 @@
  * exactly the Win32 types, constants and calls the library uses. The build puts this folder on
  * the include path of native builds only; Windows builds get the system's own header.
  */
-#ifndef BLAPI_PLATFORM_HOST_WINDOWS_H
-#define BLAPI_PLATFORM_HOST_WINDOWS_H
+#ifndef BLAPI_STAND_IN_WINDOWS_H
+#define BLAPI_STAND_IN_WINDOWS_H
 
 #include "../win32_host.h"
 
-#endif /* BLAPI_PLATFORM_HOST_WINDOWS_H */
+#endif /* BLAPI_STAND_IN_WINDOWS_H */

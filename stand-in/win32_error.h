@@ -4,8 +4,8 @@
  * error, and the library leaves one there beside each failure code of its exports. Valid C,
  * because the public header includes the stand-in in native builds.
  */
-#ifndef BLAPI_PLATFORM_HOST_WIN32_ERROR_H
-#define BLAPI_PLATFORM_HOST_WIN32_ERROR_H
+#ifndef BLAPI_STAND_IN_WIN32_ERROR_H
+#define BLAPI_STAND_IN_WIN32_ERROR_H
 
 #include "win32_types.h"
 
@@ -38,4 +38,4 @@ void WINAPI SetLastError(DWORD error);
 }
 #endif
 
-#endif /* BLAPI_PLATFORM_HOST_WIN32_ERROR_H */
+#endif /* BLAPI_STAND_IN_WIN32_ERROR_H */

@@ -16,15 +16,6 @@
 
 namespace platform_test {
 
-enum class RegistryFunction {
-  RegOpenKeyExA,
-  RegQueryValueExA,
-  RegCreateKeyExA,
-  RegSetValueExA,
-  RegDeleteKeyA,
-  RegCloseKey,
-};
-
 struct RegistryValue {
   DWORD type;
   std::string data;  // the stored bytes, exactly as stored
@@ -50,7 +41,7 @@ unsigned OpenRegistryKeyCount();
 
 // One registry call as the library made it.
 struct RegistryCall {
-  RegistryFunction function;
+  Call function;  // one of the registry calls of call_list.h
   // The key the call names: its sub-key string for a call on HKEY_CURRENT_USER, or the open
   // key's path followed by a backslash and the sub-key string; the open key's own path for
   // RegQueryValueExA, RegSetValueExA and RegCloseKey.

@@ -1,7 +1,7 @@
 /* Host stand-in: process creation and handles. A failing CreateProcessA leaves its reason in the
  * thread's last error (win32_error.h). */
-#ifndef BLAPI_PLATFORM_HOST_WIN32_PROCESS_H
-#define BLAPI_PLATFORM_HOST_WIN32_PROCESS_H
+#ifndef BLAPI_STAND_IN_WIN32_PROCESS_H
+#define BLAPI_STAND_IN_WIN32_PROCESS_H
 
 #include "win32_error.h"
 #include "win32_types.h"
@@ -61,4 +61,4 @@ BOOL WINAPI CloseHandle(HANDLE handle);
 }
 #endif
 
-#endif /* BLAPI_PLATFORM_HOST_WIN32_PROCESS_H */
+#endif /* BLAPI_STAND_IN_WIN32_PROCESS_H */

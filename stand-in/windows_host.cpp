@@ -24,9 +24,6 @@ struct State {
   std::mutex mutex;
   std::vector<Window> windows;  // a handle is its index plus one; entries are never erased
   DWORD now = 0;
-  unsigned findWindowCalls = 0;
-  unsigned sendMessageCalls = 0;
-  unsigned sleepCalls = 0;
   unsigned findWindowsUntilAction = 0;  // 0: no action pending
   std::function<void()> findWindowAction;
 };
@@ -99,12 +96,12 @@ std::function<void()> TakeDueFindWindowAction(State& state) {
 }  // namespace
 
 extern "C" HWND WINAPI FindWindowA(LPCSTR className, LPCSTR windowName) {
+  platform_host::CountCall(platform_test::Call::FindWindowA);
   State& state = Host();
   HWND found = nullptr;
   std::function<void()> action;
   {
     std::lock_guard<std::mutex> lock(state.mutex);
-    ++state.findWindowCalls;
     found = FindExistingWindow(state, className, windowName);
     action = TakeDueFindWindowAction(state);
   }
@@ -115,11 +112,11 @@ extern "C" HWND WINAPI FindWindowA(LPCSTR className, LPCSTR windowName) {
 }
 
 extern "C" LRESULT WINAPI SendMessageA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+  platform_host::CountCall(platform_test::Call::SendMessageA);
   State& state = Host();
   platform_test::WindowProcedure procedure;
   {
     std::lock_guard<std::mutex> lock(state.mutex);
-    ++state.sendMessageCalls;
     Window* window = Lookup(state, handle);
     if (window == nullptr || !ExistsAt(*window, state.now)) {
       return 0;
@@ -131,9 +128,9 @@ extern "C" LRESULT WINAPI SendMessageA(HWND handle, UINT message, WPARAM wParam,
 }
 
 extern "C" void WINAPI Sleep(DWORD milliseconds) {
+  platform_host::CountCall(platform_test::Call::Sleep);
   State& state = Host();
   std::lock_guard<std::mutex> lock(state.mutex);
-  ++state.sleepCalls;
   state.now += milliseconds;
 }
 
@@ -181,20 +178,6 @@ bool WindowExists(HWND handle) {
   return window != nullptr && ExistsAt(*window, state.now);
 }
 
-unsigned CallCount(Call call) {
-  State& state = Host();
-  std::lock_guard<std::mutex> lock(state.mutex);
-  switch (call) {
-    case Call::FindWindowA:
-      return state.findWindowCalls;
-    case Call::SendMessageA:
-      return state.sendMessageCalls;
-    case Call::Sleep:
-      return state.sleepCalls;
-  }
-  return 0;
-}
-
 }  // namespace platform_test
 
 void platform_host::ResetWindows() {
@@ -202,9 +185,6 @@ void platform_host::ResetWindows() {
   std::lock_guard<std::mutex> lock(state.mutex);
   state.windows.clear();
   state.now = 0;
-  state.findWindowCalls = 0;
-  state.sendMessageCalls = 0;
-  state.sleepCalls = 0;
   state.findWindowsUntilAction = 0;
   state.findWindowAction = nullptr;
 }

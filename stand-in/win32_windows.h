@@ -1,6 +1,6 @@
 /* Host stand-in: windows, messages, the library entry point's reasons, and time. */
-#ifndef BLAPI_PLATFORM_HOST_WIN32_WINDOWS_H
-#define BLAPI_PLATFORM_HOST_WIN32_WINDOWS_H
+#ifndef BLAPI_STAND_IN_WIN32_WINDOWS_H
+#define BLAPI_STAND_IN_WIN32_WINDOWS_H
 
 #include "win32_types.h"
 
@@ -28,4 +28,4 @@ void WINAPI Sleep(DWORD milliseconds);
 }
 #endif
 
-#endif /* BLAPI_PLATFORM_HOST_WIN32_WINDOWS_H */
+#endif /* BLAPI_STAND_IN_WIN32_WINDOWS_H */

@@ -2,8 +2,8 @@
  * Host stand-in: ANSI text services (character stepping, string resources, formatting, length).
  * Valid C, because the public header includes it in native builds.
  */
-#ifndef BLAPI_PLATFORM_HOST_WIN32_TEXT_H
-#define BLAPI_PLATFORM_HOST_WIN32_TEXT_H
+#ifndef BLAPI_STAND_IN_WIN32_TEXT_H
+#define BLAPI_STAND_IN_WIN32_TEXT_H
 
 #include "win32_types.h"
 
@@ -40,4 +40,4 @@ int WINAPI lstrlenA(LPCSTR text);
 }
 #endif
 
-#endif /* BLAPI_PLATFORM_HOST_WIN32_TEXT_H */
+#endif /* BLAPI_STAND_IN_WIN32_TEXT_H */

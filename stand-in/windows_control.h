@@ -1,6 +1,6 @@
-// Test control of the host stand-in's windows and time: the windows it knows, its virtual clock,
-// and counts of the Win32 calls made through it. Native builds only; nothing in the library
-// includes this.
+// Test control of the host stand-in's windows and time: the windows it knows and its virtual
+// clock; the calls made through it are counted with the rest (stand_in_control.h). Native builds
+// only; nothing in the library includes this.
 //
 // A window exists from its appearance time up to, not including, its vanishing time, both on the
 // virtual clock. FindWindowA only sees windows that exist at the current virtual time, and
@@ -39,10 +39,5 @@ bool WindowExists(HWND window);
 // so it may use the test control (DestroyTopLevelWindow, say). A later call replaces an action
 // not yet run; Reset forgets it.
 void RunInsideFindWindow(unsigned n, std::function<void()> action);
-
-enum class Call { FindWindowA, SendMessageA, Sleep };
-
-// How often the call was made since the last Reset.
-unsigned CallCount(Call call);
 
 }  // namespace platform_test

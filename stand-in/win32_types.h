@@ -3,8 +3,8 @@
  * keep their Win32 widths: DWORD and LONG are 32 bits, the message parameters and the result are
  * pointer-sized. Valid C, because the public header includes it in native builds.
  */
-#ifndef BLAPI_PLATFORM_HOST_WIN32_TYPES_H
-#define BLAPI_PLATFORM_HOST_WIN32_TYPES_H
+#ifndef BLAPI_STAND_IN_WIN32_TYPES_H
+#define BLAPI_STAND_IN_WIN32_TYPES_H
 
 #include <stdint.h>
 
@@ -44,4 +44,4 @@ typedef struct _SECURITY_ATTRIBUTES {
 #define TRUE 1
 #define FALSE 0
 
-#endif /* BLAPI_PLATFORM_HOST_WIN32_TYPES_H */
+#endif /* BLAPI_STAND_IN_WIN32_TYPES_H */

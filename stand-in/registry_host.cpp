@@ -10,8 +10,8 @@
 
 namespace {
 
+using platform_test::Call;
 using platform_test::RegistryCall;
-using platform_test::RegistryFunction;
 using platform_test::RegistryValue;
 
 // Names compare without regard to the case of A to Z, as the registry's do.
@@ -155,7 +155,7 @@ std::string NamedKey(State& state, HKEY handle, LPCSTR subKey) {
 // Logs a call at its start; its result is filled in by Finish.
 class LoggedCall {
  public:
-  LoggedCall(State& state, RegistryFunction function, std::string key, LPCSTR valueName = nullptr,
+  LoggedCall(State& state, Call function, std::string key, LPCSTR valueName = nullptr,
              REGSAM access = 0)
       : state_(state), index_(state.calls.size()) {
     state.calls.push_back({function, std::move(key), Text(valueName), access, ERROR_SUCCESS,
@@ -336,36 +336,18 @@ std::vector<std::string> Components(const std::string& path) {
 
 namespace {
 
-// The fault point of a registry call other than RegCloseKey, which has none.
-platform_test::FaultPoint FaultPointOf(RegistryFunction function) {
-  using platform_test::FaultPoint;
-  switch (function) {
-    case RegistryFunction::RegOpenKeyExA:
-      return FaultPoint::RegOpenKeyExA;
-    case RegistryFunction::RegQueryValueExA:
-      return FaultPoint::RegQueryValueExA;
-    case RegistryFunction::RegCreateKeyExA:
-      return FaultPoint::RegCreateKeyExA;
-    case RegistryFunction::RegSetValueExA:
-      return FaultPoint::RegSetValueExA;
-    default:
-      return FaultPoint::RegDeleteKeyA;
-  }
-}
-
-// Every registry call: logged, and failed at once with the injected error when one is due for
-// it; otherwise `answer` decides, under the stand-in's lock. A call with a sub-key string is
+// Every registry call: logged, counted, and failed at once with the injected error when one is due
+// for it; otherwise `answer` decides, under the stand-in's lock. A call with a sub-key string is
 // logged under the key it names, one without it (a null `subKey`) under the open key's path.
 template <typename Answer>
-LSTATUS Serve(RegistryFunction function, HKEY key, LPCSTR subKey, LPCSTR valueName, REGSAM access,
+LSTATUS Serve(Call function, HKEY key, LPCSTR subKey, LPCSTR valueName, REGSAM access,
               Answer answer) {
   State& state = Host();
   std::lock_guard<std::mutex> lock(state.mutex);
   std::string named = subKey != nullptr ? NamedKey(state, key, subKey) : PathOf(state, key);
   LoggedCall call(state, function, std::move(named), valueName, access);
   LSTATUS error = ERROR_SUCCESS;
-  if (function != RegistryFunction::RegCloseKey &&
-      platform_host::CallFails(FaultPointOf(function), &error)) {
+  if (platform_host::CallFails(function, &error)) {
     return call.Finish(error);
   }
   return call.Finish(answer(state));
@@ -388,15 +370,15 @@ LSTATUS OpenInto(PHKEY result, Open open) {
 
 extern "C" LSTATUS WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD /*options*/, REGSAM access,
                                         PHKEY result) {
-  return Serve(RegistryFunction::RegOpenKeyExA, key, subKey != nullptr ? subKey : "", nullptr,
-               access, [&](State& state) {
+  return Serve(Call::RegOpenKeyExA, key, subKey != nullptr ? subKey : "", nullptr, access,
+               [&](State& state) {
                  return OpenInto(result, [&] { return OpenKey(state, key, subKey, result); });
                });
 }
 
 extern "C" LSTATUS WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved,
                                            LPDWORD type, LPBYTE data, LPDWORD dataSize) {
-  return Serve(RegistryFunction::RegQueryValueExA, key, nullptr, valueName, 0, [&](State& state) {
+  return Serve(Call::RegQueryValueExA, key, nullptr, valueName, 0, [&](State& state) {
     return QueryValue(state, key, valueName, reserved, type, data, dataSize);
   });
 }
@@ -405,8 +387,8 @@ extern "C" LSTATUS WINAPI RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD /*reser
                                           LPSTR /*keyClass*/, DWORD /*options*/, REGSAM access,
                                           LPSECURITY_ATTRIBUTES /*security*/, PHKEY result,
                                           LPDWORD disposition) {
-  return Serve(RegistryFunction::RegCreateKeyExA, key, subKey != nullptr ? subKey : "", nullptr,
-               access, [&](State& state) {
+  return Serve(Call::RegCreateKeyExA, key, subKey != nullptr ? subKey : "", nullptr, access,
+               [&](State& state) {
                  return OpenInto(
                      result, [&] { return CreateKey(state, key, subKey, result, disposition); });
                });
@@ -414,17 +396,17 @@ extern "C" LSTATUS WINAPI RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD /*reser
 
 extern "C" LSTATUS WINAPI RegSetValueExA(HKEY key, LPCSTR valueName, DWORD /*reserved*/, DWORD type,
                                          const BYTE* data, DWORD dataSize) {
-  return Serve(RegistryFunction::RegSetValueExA, key, nullptr, valueName, 0,
+  return Serve(Call::RegSetValueExA, key, nullptr, valueName, 0,
                [&](State& state) { return SetValue(state, key, valueName, type, data, dataSize); });
 }
 
 extern "C" LSTATUS WINAPI RegDeleteKeyA(HKEY key, LPCSTR subKey) {
-  return Serve(RegistryFunction::RegDeleteKeyA, key, subKey != nullptr ? subKey : "", nullptr, 0,
+  return Serve(Call::RegDeleteKeyA, key, subKey != nullptr ? subKey : "", nullptr, 0,
                [&](State& state) { return DeleteKey(state, key, subKey); });
 }
 
 extern "C" LSTATUS WINAPI RegCloseKey(HKEY key) {
-  return Serve(RegistryFunction::RegCloseKey, key, nullptr, nullptr, 0,
+  return Serve(Call::RegCloseKey, key, nullptr, nullptr, 0,
                [&](State& state) { return CloseKey(state, key); });
 }
 

@@ -1,4 +1,5 @@
-// The host stand-in's fault funnel and its one reset (stand_in_control.h).
+// The host stand-in's funnel, which counts every call of call_list.h and fails the ones asked
+// for, and its one reset (stand_in_control.h).
 #include "stand_in.h"
 
 #include <cstdlib>
@@ -6,8 +7,14 @@
 
 namespace {
 
+using platform_test::Call;
 using platform_test::FaultPoint;
-using platform_test::kFaultPointCount;
+using platform_test::kCallCount;
+
+static_assert(platform_test::CallOf(FaultPoint::GlobalAlloc) == Call::GlobalAlloc &&
+                  platform_test::CallOf(FaultPoint::CreateProcessA) == Call::CreateProcessA &&
+                  platform_test::CallOf(FaultPoint::malloc) == Call::malloc,
+              "each fault point stands for the call of its name");
 
 struct Failure {
   unsigned callsLeft = 0;   // 0: none pending; 1: the next call fails
@@ -24,10 +31,11 @@ struct Failure {
   }
 };
 
+// Both indexed by Call; a call that cannot fail never has a failure pending.
 struct State {
   std::mutex mutex;
-  Failure failures[kFaultPointCount];
-  unsigned calls[kFaultPointCount] = {};
+  Failure failures[kCallCount];
+  unsigned calls[kCallCount] = {};
 };
 
 State& Faults() {
@@ -35,17 +43,18 @@ State& Faults() {
   return state;
 }
 
-int IndexOf(FaultPoint point) { return static_cast<int>(point); }
+int IndexOf(Call call) { return static_cast<int>(call); }
+int IndexOf(FaultPoint point) { return IndexOf(platform_test::CallOf(point)); }
 
 }  // namespace
 
 namespace platform_host {
 
-bool CallFails(FaultPoint point, LONG* error) {
+bool CallFails(Call call, LONG* error) {
   State& state = Faults();
   std::lock_guard<std::mutex> lock(state.mutex);
-  ++state.calls[IndexOf(point)];
-  Failure& failure = state.failures[IndexOf(point)];
+  ++state.calls[IndexOf(call)];
+  Failure& failure = state.failures[IndexOf(call)];
   if (!failure.Take()) {
     return false;
   }
@@ -55,10 +64,16 @@ bool CallFails(FaultPoint point, LONG* error) {
   return true;
 }
 
+void CountCall(Call call) {
+  State& state = Faults();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  ++state.calls[IndexOf(call)];
+}
+
 void ResetFaults() {
   State& state = Faults();
   std::lock_guard<std::mutex> lock(state.mutex);
-  for (int i = 0; i < kFaultPointCount; ++i) {
+  for (int i = 0; i < kCallCount; ++i) {
     state.failures[i] = Failure{};
     state.calls[i] = 0;
   }
@@ -68,29 +83,22 @@ void ResetFaults() {
 
 namespace platform_test {
 
-const char* NameOf(FaultPoint point) {
-  static const char* const kNames[kFaultPointCount] = {
-      "GlobalAlloc",      "GlobalReAlloc",          "GlobalLock",     "RegOpenKeyExA",
-      "RegQueryValueExA", "RegCreateKeyExA",        "RegSetValueExA", "RegDeleteKeyA",
-      "CreateProcessA",   "ManagerLink allocation",
-  };
-  return kNames[IndexOf(point)];
-}
-
 void Fail(FaultPoint point, unsigned nth, bool persistent, LONG error) {
   State& state = Faults();
   std::lock_guard<std::mutex> lock(state.mutex);
   state.failures[IndexOf(point)] = Failure{nth, persistent, error};
 }
 
-unsigned CallCount(FaultPoint point) {
+unsigned CallCount(Call call) {
   State& state = Faults();
   std::lock_guard<std::mutex> lock(state.mutex);
-  return state.calls[IndexOf(point)];
+  return state.calls[IndexOf(call)];
 }
 
-void* AllocateLink(std::size_t size) {
-  return platform_host::CallFails(FaultPoint::LinkAllocation) ? nullptr : std::malloc(size);
+unsigned CallCount(FaultPoint point) { return CallCount(CallOf(point)); }
+
+void* Malloc(std::size_t size) {
+  return platform_host::CallFails(Call::malloc) ? nullptr : std::malloc(size);
 }
 
 void Reset() {

@@ -95,8 +95,7 @@ extern "C" BOOL WINAPI CreateProcessA(LPCSTR applicationName, LPSTR commandLine,
   {
     std::lock_guard<std::mutex> lock(state.mutex);
     LONG injectedError = 0;
-    bool injected =
-        platform_host::CallFails(platform_test::FaultPoint::CreateProcessA, &injectedError);
+    bool injected = platform_host::CallFails(platform_test::Call::CreateProcessA, &injectedError);
     DWORD refusal = ERROR_SUCCESS;
     bool refused = IsRefused(state, injected, injectedError, applicationName, processInformation,
                              startupInfo, &refusal);
@@ -123,6 +122,7 @@ extern "C" BOOL WINAPI CreateProcessA(LPCSTR applicationName, LPSTR commandLine,
 }
 
 extern "C" BOOL WINAPI CloseHandle(HANDLE handle) {
+  platform_host::CountCall(platform_test::Call::CloseHandle);
   State& state = Processes();
   std::lock_guard<std::mutex> lock(state.mutex);
   return state.openHandles.erase(reinterpret_cast<std::uintptr_t>(handle)) == 1 ? TRUE : FALSE;

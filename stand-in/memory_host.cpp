@@ -68,8 +68,8 @@ unsigned char* NewArea(SIZE_T size) {
 extern "C" HGLOBAL WINAPI GlobalAlloc(UINT flags, SIZE_T bytes) {
   State& state = Host();
   std::lock_guard<std::mutex> lock(state.mutex);
-  if (platform_host::CallFails(platform_test::FaultPoint::GlobalAlloc) ||
-      (flags & GMEM_MOVEABLE) == 0 || bytes > kLargestBlock) {
+  if (platform_host::CallFails(platform_test::Call::GlobalAlloc) || (flags & GMEM_MOVEABLE) == 0 ||
+      bytes > kLargestBlock) {
     return nullptr;
   }
   Block block;
@@ -86,7 +86,7 @@ extern "C" HGLOBAL WINAPI GlobalAlloc(UINT flags, SIZE_T bytes) {
 extern "C" HGLOBAL WINAPI GlobalReAlloc(HGLOBAL memory, SIZE_T bytes, UINT flags) {
   State& state = Host();
   std::lock_guard<std::mutex> lock(state.mutex);
-  bool planned = platform_host::CallFails(platform_test::FaultPoint::GlobalReAlloc);
+  bool planned = platform_host::CallFails(platform_test::Call::GlobalReAlloc);
   Block* block = Lookup(state, memory);
   if (planned || block == nullptr || bytes > kLargestBlock) {
     return nullptr;
@@ -119,7 +119,7 @@ extern "C" HGLOBAL WINAPI GlobalReAlloc(HGLOBAL memory, SIZE_T bytes, UINT flags
 extern "C" LPVOID WINAPI GlobalLock(HGLOBAL memory) {
   State& state = Host();
   std::lock_guard<std::mutex> lock(state.mutex);
-  bool planned = platform_host::CallFails(platform_test::FaultPoint::GlobalLock);
+  bool planned = platform_host::CallFails(platform_test::Call::GlobalLock);
   Block* block = Lookup(state, memory);
   if (planned || block == nullptr || block->bytes == nullptr) {
     return nullptr;

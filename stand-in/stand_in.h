@@ -6,10 +6,12 @@
 
 namespace platform_host {
 
-// Counts one call at `point` and tells whether it is to fail; when it is, `*error` (unless null)
-// is the error the test asked for. Takes its own lock, never an area's, so an area may ask while
-// holding its own.
-bool CallFails(platform_test::FaultPoint point, LONG* error = nullptr);
+// Counts one call and tells whether it is to fail, which only a call that can fail ever is; when
+// it is, `*error` (unless null) is the error the test asked for. Takes its own lock, never an
+// area's, so an area may ask while holding its own.
+bool CallFails(platform_test::Call call, LONG* error = nullptr);
+// Counts one call of a call that cannot fail.
+void CountCall(platform_test::Call call);
 
 // Each area back to its starting state; Reset calls them all.
 void ResetFaults();

@@ -21,8 +21,8 @@
  *
  * Valid C, because the public header includes the stand-in in native builds.
  */
-#ifndef BLAPI_PLATFORM_HOST_WIN32_REGISTRY_H
-#define BLAPI_PLATFORM_HOST_WIN32_REGISTRY_H
+#ifndef BLAPI_STAND_IN_WIN32_REGISTRY_H
+#define BLAPI_STAND_IN_WIN32_REGISTRY_H
 
 #include "win32_error.h"
 #include "win32_types.h"
@@ -78,4 +78,4 @@ LSTATUS WINAPI RegCloseKey(HKEY key);
 }
 #endif
 
-#endif /* BLAPI_PLATFORM_HOST_WIN32_REGISTRY_H */
+#endif /* BLAPI_STAND_IN_WIN32_REGISTRY_H */
