@@ -86,7 +86,8 @@ class BadInputAtTheBoundary : public CleanSettings {
     CleanSettings::SetUp();
     test_registry::PutNumber(kListenerKey, "Local", 0);
     test_registry::PutNumber(kListenerKey, "Modem", 1);
-    test_registry::PutText(test_registry::SectionKey(manager_settings::kCoreSection), manager_settings::kPathValue, "C:\\no\\such.exe");
+    test_registry::PutText(test_registry::SectionKey(manager_settings::kCoreSection),
+                           manager_settings::kPathValue, "C:\\no\\such.exe");
   }
 
   static void ExpectSettingsAsPut() {

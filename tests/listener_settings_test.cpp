@@ -67,7 +67,7 @@ TEST_F(CommArguments, AreCheckedBeforeAnythingElse) {
     EXPECT_EQ(BlGetCommStatus(listener.type, nullptr), BL_ERR_NULL_ARG) << listener;
   }
   EXPECT_TRUE(manager.Received().empty());
-  EXPECT_FALSE(test_registry::KeyExists(manager_settings::kBaseKey));
+  EXPECT_FALSE(test_registry::KeyExists(kSettingsBaseKey));
 }
 
 class EachListener : public CleanSettings, public testing::WithParamInterface<Listener> {};
@@ -195,7 +195,7 @@ TEST_F(ListenerSettings, WrongTypedLocalCountsAsOn) {
 
 TEST_F(ListenerSettings, NoSettingsAndNoManager) {
   EXPECT_EQ(BlSetCommStatus(CONN_NETWORK, 0), BL_OK);
-  EXPECT_FALSE(test_registry::KeyExists(manager_settings::kBaseKey)) << "nothing created";
+  EXPECT_FALSE(test_registry::KeyExists(kSettingsBaseKey)) << "nothing created";
 
   EXPECT_EQ(BlSetCommStatus(CONN_MODEM, 1), BL_OK);
   std::optional<StoredValue> stored = test_registry::GetValue(kManagerKey, "Modem");

@@ -13,9 +13,7 @@
 
 namespace {
 
-using manager_settings::kBaseKey;
-
-const std::string kScratch = std::string(kBaseKey) + "\\Scratch";
+const std::string kScratch = std::string(kSettingsBaseKey) + "\\Scratch";
 
 using RegistryBehaviour = CleanSettings;
 

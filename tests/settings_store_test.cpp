@@ -84,7 +84,7 @@ TEST_F(SettingNames, AreCheckedSectionFirst) {
           << " value name " << (c.valueName ? std::strlen(c.valueName) : 0);
     }
   }
-  EXPECT_FALSE(test_registry::KeyExists(manager_settings::kBaseKey)) << "nothing was created";
+  EXPECT_FALSE(test_registry::KeyExists(kSettingsBaseKey)) << "nothing was created";
 }
 
 // No pointer argument is looked at before the names.

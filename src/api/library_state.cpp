@@ -1,19 +1,19 @@
 #include "api/library_state.h"
 
 #include "manager/manager_link.h"
+#include "text/resource_module.h"
 
 #include <new>  // placement new only: the library has no operator new of its own
 #include <stdlib.h>
 
 namespace {
 
-HINSTANCE g_module = nullptr;
 ManagerLink* g_link = nullptr;
 LONG g_attachCount = 0;
 // The ManagerLink, the library's one heap object, lives on the C library's heap (msvcrt.dll on
-// Windows), which needs no C++ run-time support. It stays a heap object, not plain functions,
-// because the load's contract is one link created at attach and freed at detach, and its failed
-// allocation (this allocator, which tests replace) must be seen to change nothing.
+// Windows), which needs no C++ run-time support. It is a heap object, not plain functions,
+// because the load's contract is one link created at attach and freed at detach; the allocator
+// can be replaced so that a test can see a failed allocation change nothing.
 LinkAllocator g_allocateLink = malloc;
 
 ManagerLink* CreateLink() {
@@ -32,7 +32,8 @@ void RecordProcessAttach(HINSTANCE module) {
   if (g_attachCount == 0) {
     // A failed allocation leaves the pointer null; the exports do not depend on it (see Link).
     g_link = CreateLink();
-    g_module = module;
+    // The text class loads its resource strings from the DLL's own module unless given another.
+    SetDefaultResourceModule(module);
   }
   ++g_attachCount;
 }
@@ -45,7 +46,7 @@ void RecordProcessDetach() {
   }
 }
 
-HINSTANCE LibraryModule() { return g_module; }
+HINSTANCE LibraryModule() { return DefaultResourceModule(); }
 
 ManagerLink* LibraryManagerLink() { return g_link; }
 

@@ -1,15 +1,17 @@
 // The manager's per-user settings, as the library, blctl, the tests and the benchmarks name them:
-// the base key under HKEY_CURRENT_USER, its two sections, the value names, the defaults and the
-// limits. Plain constants (no code runs to set them up), usable from any C++ translation unit.
+// the two sections below the settings store's base key (settings/settings_key.h), the value
+// names, the defaults and the limits. Plain constants (no code runs to set them up), usable from
+// any C++ translation unit.
 #pragma once
+
+#include "settings/settings_key.h"
 
 namespace manager_settings {
 
-// The base key under HKEY_CURRENT_USER, without a trailing backslash. The settings store joins
-// it, a backslash and a section name into the key it opens.
-constexpr char kBaseKey[] = "Software\\Calvora\\Tevra Revurez";
-// The same key as a user types it for reg.exe or regedit.
-constexpr char kBaseKeyForUsers[] = "HKEY_CURRENT_USER\\Software\\Calvora\\Tevra Revurez";
+// The store's base key under the names blctl still uses for it; the store's own names are
+// kSettingsBaseKey and kSettingsBaseKeyForUsers.
+inline constexpr const auto& kBaseKey = kSettingsBaseKey;
+inline constexpr const auto& kBaseKeyForUsers = kSettingsBaseKeyForUsers;
 
 // Section "Core": the manager's program path, a REG_SZ text read with the empty text as its
 // default. A path must fit into kPathBufferSize bytes with its terminating zero, so a stored

@@ -1,18 +1,16 @@
 #include "settings/settings_store.h"
 
-#include "manager/manager_settings.h"
 #include "settings/decimal_text.h"
 #include "settings/registry_key.h"
+#include "settings/settings_key.h"
 
 #include <string.h>
 
 namespace {
 
-using manager_settings::kBaseKey;
-
 constexpr int kKeyPathCapacity = 300;
 // The base key, its backslash, the longest section name and the terminating zero.
-static_assert(sizeof(kBaseKey) - 1 + 1 + kSettingNameLimit + 1 <= kKeyPathCapacity,
+static_assert(sizeof(kSettingsBaseKey) - 1 + 1 + kSettingNameLimit + 1 <= kKeyPathCapacity,
               "the longest section name must fit the key path buffer");
 
 constexpr int kLargestCount = 0x7FFFFFFF;
@@ -49,7 +47,7 @@ class SettingKeyPath {
  public:
   explicit SettingKeyPath(const char* section) {
     int at = 0;
-    for (const char* from = kBaseKey; *from != '\0' && at < kKeyPathCapacity - 1; ++from) {
+    for (const char* from = kSettingsBaseKey; *from != '\0' && at < kKeyPathCapacity - 1; ++from) {
       text_[at++] = *from;
     }
     if (at < kKeyPathCapacity - 1) {

@@ -11,9 +11,8 @@
 // it grows the block or keeps the cut text.
 #include "text/c_formatting.h"
 #include "text/format_estimate.h"
+#include "text/resource_module.h"
 #include "text/text_buffer_internals.h"
-
-#include "api/library_state.h"
 
 #include <wchar.h>
 
@@ -269,9 +268,20 @@ void TextBuffer::FormatV(const char* format, va_list arguments) {
   ReleaseBuffer(-1);
 }
 
+namespace {
+
+// Written only while the loader attaches the DLL (which serialises that), read afterwards.
+HINSTANCE g_defaultResourceModule = nullptr;
+
+}  // namespace
+
+void SetDefaultResourceModule(HINSTANCE module) { g_defaultResourceModule = module; }
+
+HINSTANCE DefaultResourceModule() { return g_defaultResourceModule; }
+
 int TextBuffer::LoadFromResource(UINT id) {
   if (resourceInstance == nullptr) {
-    resourceInstance = LibraryModule();
+    resourceInstance = DefaultResourceModule();
     if (resourceInstance == nullptr) {
       return 0;
     }

@@ -20,7 +20,7 @@ using platform_test::Call;
 using platform_test::CallCount;
 
 const std::string kCoreKey =
-    std::string(manager_settings::kBaseKey) + "\\" + manager_settings::kCoreSection;
+    std::string(kSettingsBaseKey) + "\\" + manager_settings::kCoreSection;
 const char kManagerPath[] = "C:\\Brimlet\\manager.exe";
 constexpr DWORD kRegSz = 1;
 constexpr DWORD kRegDword = 4;

@@ -186,7 +186,7 @@ TEST(SettingsCalls, MissingKeyIsNotCreatedByAWrite) {
 TEST(SettingsCalls, FailedWriteDeletesTheKeyItCreatedAfterClosingIt) {
   for (P failing : {P::RegQueryValueExA, P::RegSetValueExA}) {
     platform_test::Reset();
-    test_registry::PutKey(manager_settings::kBaseKey);
+    test_registry::PutKey(kSettingsBaseKey);
     Fail(failing, 1, false, kDenied);
 
     EXPECT_EQ(WriteSettingNumber("Outer\\Inner", "Value", 1), SETTING_ERR_REGISTRY);

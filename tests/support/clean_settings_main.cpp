@@ -3,6 +3,6 @@
 #include "support/test_registry.h"
 
 int main() {
-  test_registry::DeleteTree(manager_settings::kBaseKey);
+  test_registry::DeleteTree(kSettingsBaseKey);
   return 0;
 }

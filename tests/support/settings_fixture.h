@@ -9,6 +9,6 @@
 
 class CleanSettings : public testing::Test {
  protected:
-  void SetUp() override { test_registry::DeleteTree(manager_settings::kBaseKey); }
-  void TearDown() override { test_registry::DeleteTree(manager_settings::kBaseKey); }
+  void SetUp() override { test_registry::DeleteTree(kSettingsBaseKey); }
+  void TearDown() override { test_registry::DeleteTree(kSettingsBaseKey); }
 };

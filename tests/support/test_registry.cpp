@@ -5,12 +5,12 @@
 namespace test_registry {
 
 std::string SectionKey(const std::string& section) {
-  return std::string(manager_settings::kBaseKey) + "\\" + section;
+  return std::string(kSettingsBaseKey) + "\\" + section;
 }
 
 bool DeleteSettings() {
-  DeleteTree(manager_settings::kBaseKey);
-  return !KeyExists(manager_settings::kBaseKey);
+  DeleteTree(kSettingsBaseKey);
+  return !KeyExists(kSettingsBaseKey);
 }
 
 bool ReadNumber(const std::string& path, const std::string& name, DWORD* number) {

@@ -105,12 +105,12 @@ TEST_F(LoadedLibrary, CallsThroughExportedAddresses) {
 class LoadedLibraryWithCleanSettings : public LoadedLibrary {
  protected:
   void SetUp() override {
-    test_registry::DeleteTree(manager_settings::kBaseKey);
+    test_registry::DeleteTree(kSettingsBaseKey);
     LoadedLibrary::SetUp();
   }
   void TearDown() override {
     LoadedLibrary::TearDown();
-    test_registry::DeleteTree(manager_settings::kBaseKey);
+    test_registry::DeleteTree(kSettingsBaseKey);
   }
 };
 

@@ -76,7 +76,7 @@ std::vector<StartingState> StartingStates() {
   // The base key exists, and the registry refuses every value written: the failed writes then
   // delete the keys they created, which makes the deletions fallible calls of the clean run.
   states[3].name = "WritesRefused";
-  states[3].settings.CreateKey(manager_settings::kBaseKey);
+  states[3].settings.CreateKey(kSettingsBaseKey);
   states[3].background.push_back({FaultPoint::RegSetValueExA, 1, true, ERROR_ACCESS_DENIED});
   return states;
 }

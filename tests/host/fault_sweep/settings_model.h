@@ -18,7 +18,7 @@
 namespace fault_sweep {
 
 // The base key with its trailing backslash, before a section's name.
-const std::string kBasePath = std::string(manager_settings::kBaseKey) + "\\";
+const std::string kBasePath = std::string(kSettingsBaseKey) + "\\";
 
 struct ModelValue {
   DWORD type;
