@@ -5,7 +5,8 @@
 // The class holds no data: every operation looks the manager's window up afresh, so any thread
 // may call any operation at any time, and a default-constructed object is as good as another.
 // Sends wait for the manager's window procedure without a time limit; the waits poll the window
-// every 100 ms on the caller's thread and neither pump nor dispatch the caller's messages.
+// (manager_waits.h: every 100 ms) on the caller's thread and neither pump nor dispatch the
+// caller's messages.
 //
 // The system's reason for a failure travels up beside the result: the operations that can fail
 // for a reason of the system take a `reason` out-parameter (ignored when null), which they write
@@ -17,7 +18,9 @@
 #include <windows.h>
 
 class TextBuffer;
-struct ListenerSetting;
+namespace manager_settings {
+struct ListenerRow;
+}
 
 class ManagerLink {
  public:
@@ -41,20 +44,24 @@ class ManagerLink {
   // BL_ERR_STOP_FAILED when it answers anything else.
   DWORD RequestManagerQuit() const;
 
-  // 1 once the manager's window is gone; 0 when it is still there after 60 polls (about 6 s).
+  // 1 once the manager's window is gone; 0 when it is still there after manager_waits::kExitPolls
+  // polls.
   int WaitForManagerExit() const;
 
-  // 1 once the manager's window exists; 0 when it has not appeared after 1200 polls (about 120 s).
+  // 1 once the manager's window exists; 0 when it has not appeared after
+  // manager_waits::kStartPolls polls.
   int WaitForManagerStart() const;
 
   // Listener settings (manager_listeners.cpp).
   // Switches the listener of `row` to `state` (0 or 1) and answers with a result code of
   // blapi.h; with BL_ERR_SETTING_WRITE, `reason` gets the store's status of the failed write.
-  DWORD SetListener(const ListenerSetting& row, DWORD state, DWORD* reason = nullptr) const;
-  // The same, each for its own listener's row.
-  DWORD SetLocalListener(DWORD state) const;
-  DWORD SetModemListener(DWORD state) const;
-  DWORD SetNetworkListener(DWORD state) const;
+  DWORD SetListener(const manager_settings::ListenerRow& row, DWORD state,
+                    DWORD* reason = nullptr) const;
+  // The same, each for its own listener's row; each row names its member (manager_settings.h),
+  // through which the export reaches it.
+  DWORD SetLocalListener(DWORD state, DWORD* reason = nullptr) const;
+  DWORD SetModemListener(DWORD state, DWORD* reason = nullptr) const;
+  DWORD SetNetworkListener(DWORD state, DWORD* reason = nullptr) const;
   // The stored flag of "Brimlet Manager"/`valueName`, or `defaultState` when it cannot be read.
   DWORD ReadListenerSetting(const char* valueName, DWORD defaultState) const;
   // The settings store's own result code of writing the flag: 0, or a negative store code, with
@@ -70,7 +77,9 @@ class ManagerLink {
   // ERROR_TIMEOUT when the window did not appear in time, or ERROR_NOT_ENOUGH_MEMORY when the
   // command line could not be built.
   DWORD LaunchManager(DWORD flags, DWORD* reason = nullptr) const;
-  void AppendStartSwitches(DWORD flags, TextBuffer& command) const;
+  // Appends the switches `flags` choose (launch_switches.h), in the table's order; false when
+  // one of them could not be stored.
+  bool AppendStartSwitches(DWORD flags, TextBuffer& command) const;
   // With BL_ERR_NO_PATH, the store's status of the failed read.
   DWORD ReadManagerPath(char* buffer, int* size, DWORD* reason = nullptr) const;
 };

@@ -1,6 +1,5 @@
 // The connection listener flags: read from the manager's settings, switched through the running
 // manager's toggle command, or written directly while it is not running.
-#include "manager/listener_settings.h"
 #include "manager/manager_link.h"
 #include "manager/manager_settings.h"
 
@@ -9,37 +8,17 @@
 
 namespace {
 
-using manager_settings::kListenerNames;
+using manager_settings::kListenerRows;
 using manager_settings::kListenerSection;
-
-static_assert(CONN_LOCAL == 0 && CONN_MODEM == 1 && CONN_NETWORK == 2,
-              "the tables are indexed by connection type");
-static_assert(manager_settings::kListenerCount == 3, "one row per connection type");
-
-constexpr ListenerSetting RowOf(int type, WPARAM toggleCommand) {
-  return {kListenerNames[type].valueName, static_cast<DWORD>(kListenerNames[type].defaultState),
-          toggleCommand};
-}
-
-// Indexed by connection type: the settings' names and defaults, and the menu command of each.
-// Constant-initialised: no code runs to set it up.
-constexpr ListenerSetting kListeners[] = {
-    RowOf(CONN_LOCAL, IDM_TOGGLE_LOCAL),
-    RowOf(CONN_MODEM, IDM_TOGGLE_MODEM),
-    RowOf(CONN_NETWORK, IDM_TOGGLE_NETWORK),
-};
+using manager_settings::ListenerRow;
 
 }  // namespace
-
-const ListenerSetting* ListenerSettingOf(DWORD type) {
-  return type < sizeof kListeners / sizeof kListeners[0] ? &kListeners[type] : nullptr;
-}
 
 // One algorithm for all three listeners. The flag and the wanted state are compared as full
 // 32-bit numbers, so a stored flag other than 0 or 1 never counts as either state. The toggle
 // command carries no state; whether the listener ended up as wanted is judged only by reading
 // the flag again afterwards.
-DWORD ManagerLink::SetListener(const ListenerSetting& row, DWORD state, DWORD* reason) const {
+DWORD ManagerLink::SetListener(const ListenerRow& row, DWORD state, DWORD* reason) const {
   if (ReadListenerSetting(row.valueName, row.defaultState) == state) {
     return BL_OK;  // nothing to do: nothing sent, written or read again
   }
@@ -59,16 +38,16 @@ DWORD ManagerLink::SetListener(const ListenerSetting& row, DWORD state, DWORD* r
                                                                        : BL_ERR_NOT_CONFIRMED;
 }
 
-DWORD ManagerLink::SetLocalListener(DWORD state) const {
-  return SetListener(kListeners[CONN_LOCAL], state);
+DWORD ManagerLink::SetLocalListener(DWORD state, DWORD* reason) const {
+  return SetListener(kListenerRows[CONN_LOCAL], state, reason);
 }
 
-DWORD ManagerLink::SetModemListener(DWORD state) const {
-  return SetListener(kListeners[CONN_MODEM], state);
+DWORD ManagerLink::SetModemListener(DWORD state, DWORD* reason) const {
+  return SetListener(kListenerRows[CONN_MODEM], state, reason);
 }
 
-DWORD ManagerLink::SetNetworkListener(DWORD state) const {
-  return SetListener(kListeners[CONN_NETWORK], state);
+DWORD ManagerLink::SetNetworkListener(DWORD state, DWORD* reason) const {
+  return SetListener(kListenerRows[CONN_NETWORK], state, reason);
 }
 
 DWORD ManagerLink::ReadListenerSetting(const char* valueName, DWORD defaultState) const {

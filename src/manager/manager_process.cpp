@@ -1,5 +1,6 @@
 // The manager's process: stopping it through its window, starting it from its program path with
 // the switches the launch flags choose, and waiting for its window to go or come.
+#include "manager/launch_switches.h"
 #include "manager/manager_link.h"
 #include "manager/manager_settings.h"
 
@@ -12,42 +13,11 @@ namespace {
 // The room LaunchManager asks for the program path, terminating zero included.
 using manager_settings::kPathBufferSize;
 
-// The command-line switches in the order they are appended; each begins with its space.
-constexpr int kMaxStartSwitches = 5;
-
-// Fills `selected` with the switches `flags` choose and returns how many. " -r" counts only when
-// " -d" is not chosen; every bit not named here is ignored.
-int SelectStartSwitches(DWORD flags, const char* (&selected)[kMaxStartSwitches]) {
-  int count = 0;
-  if (flags & LAUNCH_FLAG_D) {
-    selected[count++] = " -d";
-  } else if (flags & LAUNCH_FLAG_R) {
-    selected[count++] = " -r";
-  }
-  if (flags & LAUNCH_FLAG_V) {
-    selected[count++] = " -v";
-  }
-  if (flags & LAUNCH_FLAG_L1) {
-    selected[count++] = " -l1";
-  }
-  if (flags & LAUNCH_FLAG_L2) {
-    selected[count++] = " -l2";
-  }
-  if (flags & LAUNCH_FLAG_C) {
-    selected[count++] = " -c";
-  }
-  return count;
-}
-
-// The length in bytes of the command line that `flags` choose.
-int StartSwitchesLength(DWORD flags) {
-  const char* selected[kMaxStartSwitches];
-  int count = SelectStartSwitches(flags, selected);
+// The length of a switch's text.
+int TextLength(const char* text) {
   int length = 0;
-  for (int i = 0; i < count; ++i) {
-    for (const char* c = selected[i]; *c != '\0'; ++c) {
-      ++length;
-    }
+  while (text[length] != '\0') {
+    ++length;
   }
   return length;
 }
@@ -166,10 +136,9 @@ DWORD ManagerLink::LaunchManager(DWORD flags, DWORD* reason) const {
   if (ReadPathInto(*this, path, reason) != BL_OK) {
     return BL_ERR_NO_PATH;
   }
-  AppendStartSwitches(flags, command);
-  // The appends report nothing; a command line shorter than the switches chosen means that its
-  // storage could not be had, and the manager is not started without the switches asked for.
-  if (command.GetLength() != StartSwitchesLength(flags)) {
+  // A switch its append could not store means that the command line's storage could not be had,
+  // and the manager is not started without the switches asked for.
+  if (!AppendStartSwitches(flags, command)) {
     ReportReason(reason, ERROR_NOT_ENOUGH_MEMORY);
     return BL_ERR_LAUNCH_FAILED;
   }
@@ -196,12 +165,19 @@ DWORD ManagerLink::LaunchManager(DWORD flags, DWORD* reason) const {
   return BL_OK;
 }
 
-void ManagerLink::AppendStartSwitches(DWORD flags, TextBuffer& command) const {
-  const char* selected[kMaxStartSwitches];
-  int count = SelectStartSwitches(flags, selected);
-  for (int i = 0; i < count; ++i) {
-    command.AppendText(selected[i]);
+bool ManagerLink::AppendStartSwitches(DWORD flags, TextBuffer& command) const {
+  bool whole = true;
+  for (const LaunchSwitch& launchSwitch : kLaunchSwitches) {
+    if (!IsChosen(launchSwitch, flags)) {
+      continue;
+    }
+    // An append reports nothing: a command line that did not grow by the switch lost it. The
+    // later ones are appended all the same, as they always were.
+    int before = command.GetLength();
+    command.AppendText(launchSwitch.text);
+    whole = whole && command.GetLength() == before + TextLength(launchSwitch.text);
   }
+  return whole;
 }
 
 DWORD ManagerLink::ReadManagerPath(char* buffer, int* size, DWORD* reason) const {

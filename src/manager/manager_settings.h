@@ -1,9 +1,11 @@
 // The manager's per-user settings, as the library, blctl, the tests and the benchmarks name them:
 // the two sections below the settings store's base key (settings/settings_key.h), the value
-// names, the defaults and the limits. Plain constants (no code runs to set them up), usable from
-// any C++ translation unit.
+// names, the defaults and the limits, and the listeners' rows. Plain constants (no code runs to
+// set them up), usable from any C++ translation unit.
 #pragma once
 
+#include "blapi.h"
+#include "manager/manager_link.h"
 #include "settings/settings_key.h"
 
 namespace manager_settings {
@@ -21,19 +23,36 @@ constexpr char kPathValue[] = "BrimletPath";
 constexpr char kPathDefault[] = "";
 constexpr int kPathBufferSize = 512;
 
-// Section "Brimlet Manager": the listener flags, REG_DWORD numbers, 0 off and 1 on, indexed by
-// connection type (CONN_LOCAL 0, CONN_MODEM 1, CONN_NETWORK 2). The default stands for a flag
-// that cannot be read.
+// Section "Brimlet Manager": the listener flags, REG_DWORD numbers, 0 off and 1 on, one row per
+// connection type, indexed by it (CONN_LOCAL 0, CONN_MODEM 1, CONN_NETWORK 2).
 constexpr char kListenerSection[] = "Brimlet Manager";
-struct ListenerName {
+
+// A listener: its name as blctl spells it, its flag's value name, the state the flag counts as
+// when it cannot be read, the menu command that makes a running manager switch it over, and the
+// member of ManagerLink that switches it (SetListener with this row). The rows here leave the
+// member empty, so that the programs that reach the library only through BLAPI.dll (blctl, the
+// DLL's tests) can read them without linking ManagerLink's code; the library's own rows, with
+// their members, are these same rows in manager/listener_rows.h.
+struct ListenerRow {
+  const char* name;
   const char* valueName;
-  unsigned long defaultState;
+  DWORD defaultState;
+  WPARAM toggleCommand;
+  DWORD (ManagerLink::*set)(DWORD state, DWORD* reason) const;
 };
-constexpr ListenerName kListenerNames[] = {
-    {"Local", 1},    // CONN_LOCAL
-    {"Modem", 0},    // CONN_MODEM
-    {"Network", 0},  // CONN_NETWORK
+
+// Constant-initialised: no code runs to set it up.
+constexpr ListenerRow kListenerRows[] = {
+    {"local", "Local", 1, IDM_TOGGLE_LOCAL, nullptr},
+    {"modem", "Modem", 0, IDM_TOGGLE_MODEM, nullptr},
+    {"network", "Network", 0, IDM_TOGGLE_NETWORK, nullptr},
 };
-constexpr int kListenerCount = sizeof kListenerNames / sizeof kListenerNames[0];
+constexpr int kListenerCount = sizeof kListenerRows / sizeof kListenerRows[0];
+static_assert(CONN_LOCAL == 0 && CONN_MODEM == 1 && CONN_NETWORK == 2 && kListenerCount == 3,
+              "one row per connection type, indexed by it");
+
+// The names blctl's doctor still reads the rows by.
+using ListenerName = ListenerRow;
+inline constexpr const auto& kListenerNames = kListenerRows;
 
 }  // namespace manager_settings

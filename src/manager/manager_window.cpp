@@ -1,13 +1,12 @@
 // The manager's window: finding it, asking it to quit, and waiting for it to come or go.
 #include "manager/manager_link.h"
+#include "manager/manager_waits.h"
 
 #include "blapi.h"
 
 namespace {
 
-constexpr DWORD kPollIntervalMs = 100;
-constexpr int kExitPollLimit = 60;
-constexpr int kStartPollLimit = 1200;
+using manager_waits::kPollIntervalMs;
 
 // Looks once, then sleeps and looks again until the window's presence is as wanted. Once the
 // counter passes `pollLimit` the call gives up without a further look, so a window that changes
@@ -48,9 +47,9 @@ DWORD ManagerLink::RequestManagerQuit() const {
 }
 
 int ManagerLink::WaitForManagerExit() const {
-  return WaitForWindowPresence(*this, false, kExitPollLimit);
+  return WaitForWindowPresence(*this, false, manager_waits::kExitPolls);
 }
 
 int ManagerLink::WaitForManagerStart() const {
-  return WaitForWindowPresence(*this, true, kStartPollLimit);
+  return WaitForWindowPresence(*this, true, manager_waits::kStartPolls);
 }

@@ -207,7 +207,7 @@ void ExpectOnlyAllowedResults(const Tally& tally, const AllowedResults& allowed)
 // Each listener value is missing or a REG_DWORD of 0 or 1: whoever stored it, and however the
 // calls interleaved, nothing else was written.
 void ExpectListenerValuesSound() {
-  for (const manager_settings::ListenerName& listener : manager_settings::kListenerNames) {
+  for (const manager_settings::ListenerRow& listener : manager_settings::kListenerRows) {
     const char* name = listener.valueName;
     const std::string key = test_registry::SectionKey(manager_settings::kListenerSection);
     std::optional<test_registry::StoredValue> stored = test_registry::GetValue(key, name);

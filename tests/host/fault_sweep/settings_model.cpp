@@ -297,7 +297,7 @@ ModelValue ToggledFlag(const std::optional<ModelValue>& stored, DWORD defaultSta
   return ModelValue{REG_DWORD, Dword(flag == 1 ? 0 : 1)};
 }
 
-const char* ListenerName(DWORD type) { return manager_settings::kListenerNames[type].valueName; }
+const char* ListenerName(DWORD type) { return manager_settings::kListenerRows[type].valueName; }
 
 // Kept apart from the schema's defaults, so that the sweep would show a slip in them.
 DWORD ListenerDefault(DWORD type) { return type == CONN_LOCAL ? 1 : 0; }
