@@ -6,13 +6,14 @@
 
 #include "blapi.h"
 
+// The text is held in the row, not pointed to, so that the DLL needs no relocation for it.
 struct LaunchSwitch {
   DWORD flag;
-  const char* text;    // as appended, with its leading space
+  char text[5];        // as appended, with its leading space
   DWORD overriddenBy;  // a flag that, when set too, drops this switch; 0 for none
 };
 
-constexpr LaunchSwitch kLaunchSwitches[] = {
+inline constexpr LaunchSwitch kLaunchSwitches[] = {
     {LAUNCH_FLAG_D, " -d", 0},   {LAUNCH_FLAG_R, " -r", LAUNCH_FLAG_D}, {LAUNCH_FLAG_V, " -v", 0},
     {LAUNCH_FLAG_L1, " -l1", 0}, {LAUNCH_FLAG_L2, " -l2", 0},           {LAUNCH_FLAG_C, " -c", 0},
 };

@@ -14,7 +14,7 @@ constexpr ListenerRow Served(ListenerRow row, DWORD (ManagerLink::*set)(DWORD, D
 }
 
 // Indexed by connection type, as kListenerRows.
-constexpr ListenerRow kServedListenerRows[] = {
+inline constexpr ListenerRow kServedListenerRows[] = {
     Served(kListenerRows[CONN_LOCAL], &ManagerLink::SetLocalListener),
     Served(kListenerRows[CONN_MODEM], &ManagerLink::SetModemListener),
     Served(kListenerRows[CONN_NETWORK], &ManagerLink::SetNetworkListener),

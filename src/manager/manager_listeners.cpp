@@ -1,5 +1,6 @@
 // The connection listener flags: read from the manager's settings, switched through the running
 // manager's toggle command, or written directly while it is not running.
+#include "manager/listener_rows.h"
 #include "manager/manager_link.h"
 #include "manager/manager_settings.h"
 
@@ -8,7 +9,7 @@
 
 namespace {
 
-using manager_settings::kListenerRows;
+using manager_settings::kServedListenerRows;
 using manager_settings::kListenerSection;
 using manager_settings::ListenerRow;
 
@@ -39,15 +40,15 @@ DWORD ManagerLink::SetListener(const ListenerRow& row, DWORD state, DWORD* reaso
 }
 
 DWORD ManagerLink::SetLocalListener(DWORD state, DWORD* reason) const {
-  return SetListener(kListenerRows[CONN_LOCAL], state, reason);
+  return SetListener(kServedListenerRows[CONN_LOCAL], state, reason);
 }
 
 DWORD ManagerLink::SetModemListener(DWORD state, DWORD* reason) const {
-  return SetListener(kListenerRows[CONN_MODEM], state, reason);
+  return SetListener(kServedListenerRows[CONN_MODEM], state, reason);
 }
 
 DWORD ManagerLink::SetNetworkListener(DWORD state, DWORD* reason) const {
-  return SetListener(kListenerRows[CONN_NETWORK], state, reason);
+  return SetListener(kServedListenerRows[CONN_NETWORK], state, reason);
 }
 
 DWORD ManagerLink::ReadListenerSetting(const char* valueName, DWORD defaultState) const {

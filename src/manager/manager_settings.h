@@ -42,7 +42,7 @@ struct ListenerRow {
 };
 
 // Constant-initialised: no code runs to set it up.
-constexpr ListenerRow kListenerRows[] = {
+inline constexpr ListenerRow kListenerRows[] = {
     {"local", "Local", 1, IDM_TOGGLE_LOCAL, nullptr},
     {"modem", "Modem", 0, IDM_TOGGLE_MODEM, nullptr},
     {"network", "Network", 0, IDM_TOGGLE_NETWORK, nullptr},

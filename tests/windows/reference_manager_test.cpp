@@ -3,11 +3,14 @@
 // it received. Every test starts from no settings and no manager, and leaves none.
 #include "blapi.h"
 
+#include "manager/launch_switches.h"
+#include "manager/manager_link.h"
 #include "manager/manager_settings.h"
 #include "settings/settings_store.h"
 #include "support/manager_process_environment.h"
 #include "support/reference_manager_process.h"
 #include "support/test_registry.h"
+#include "text/text_buffer.h"
 
 #include <gtest/gtest.h>
 
@@ -344,6 +347,31 @@ TEST_F(ReferenceManager, LogsItsCommandLineAndTheSwitchesItFound) {
       EXPECT_EQ(unknown[0].Field("text"), row.unknown);
     }
     manager_.Terminate();
+  }
+}
+
+// The library's table of launch switches against the manager's own parser: the command line the
+// library builds for each switch's flag is that switch alone to the manager, and a flag that
+// overrides another leaves only its own switch.
+TEST_F(ReferenceManager, TakesEachSwitchOfTheLibrarysTable) {
+  // The switches the manager found for the command line the library builds for `flags`.
+  auto switchesFor = [this](DWORD flags) {
+    TextBuffer commandLine;
+    EXPECT_TRUE(ManagerLink().AppendStartSwitches(flags, commandLine));
+    std::string found = "(no manager)";
+    if (Start({}, commandLine.CStr()) != nullptr) {
+      found = OnlyLine("switches").Field("list");
+      EXPECT_TRUE(Log("unknown-switch").empty());
+    }
+    manager_.Terminate();
+    return found;
+  };
+  for (const LaunchSwitch& row : kLaunchSwitches) {
+    SCOPED_TRACE(row.text);
+    EXPECT_EQ(switchesFor(row.flag), row.text + 1);  // the manager lists it without the space
+    if (row.overriddenBy != 0) {
+      EXPECT_EQ(switchesFor(row.flag | row.overriddenBy).find(row.text + 1), std::string::npos);
+    }
   }
 }
 
