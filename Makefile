@@ -20,27 +20,15 @@ FUZZ_SECONDS ?= 60
 deps:
 	@sh cmake/install-deps.sh
 
-host: deps
-	cmake --preset host
-	cmake --build --preset host -j $(JOBS)
-
-windows: deps
-	cmake --preset windows
-	cmake --build --preset windows -j $(JOBS)
-
-# The 64-bit tree's cross tests and its archive test use the 32-bit tree's programs as well.
-windows64: deps windows
-	cmake --preset windows64
-	cmake --build --preset windows64 -j $(JOBS)
-
-# The fuzzers' build (clang, libFuzzer) and the build without sanitizers that memcheck runs.
-fuzz-build: deps
-	cmake --preset fuzz
-	cmake --build --preset fuzz -j $(JOBS)
-
-host-plain: deps
-	cmake --preset host-plain
-	cmake --build --preset host-plain -j $(JOBS)
+# The builds of the presets, one rule: each configures its preset and builds it. fuzz-build is the
+# fuzz preset (make fuzz runs the fuzzers); the 64-bit tree's cross tests and its archive test use
+# the 32-bit tree's programs as well, so windows64 comes after windows. The fuzz preset is the
+# fuzzers' build (clang, libFuzzer), host-plain the build without sanitizers that memcheck runs.
+PRESET_BUILDS := host windows windows64 fuzz-build host-plain
+$(PRESET_BUILDS): deps
+	cmake --preset $(@:-build=)
+	cmake --build --preset $(@:-build=) -j $(JOBS)
+windows64: windows
 
 # Every preset is built and tested even when an earlier one fails; the 64-bit tree comes after
 # the 32-bit one, whose programs its cross tests and archive test take.
