@@ -13,7 +13,7 @@ set(failures "")
 set(work "${CMAKE_CURRENT_BINARY_DIR}/blctl_detached")
 file(MAKE_DIRECTORY "${work}")
 # A start takes about a second; a held pipeline lasts until the manager quits.
-set(bound_seconds 15)
+set(bound_milliseconds 15000)
 
 execute_process(COMMAND ${EMULATOR} ${CLEAN} RESULT_VARIABLE cleaned OUTPUT_QUIET ERROR_QUIET)
 if(NOT cleaned EQUAL 0)
@@ -34,53 +34,54 @@ function(stop_manager)
                   OUTPUT_FILE "${work}/stop.out" ERROR_FILE "${work}/stop.err")
 endfunction()
 
-# Runs `shell_command` (sh) inside a pseudo-terminal; sets `seconds` (whole seconds, rounded up
-# at most by one) and `terminal`, what the terminal showed. The bound is generous: a run that
-# reaches it has failed anyway.
-function(run_in_terminal shell_command)
+# Runs `command` in sh inside a pseudo-terminal, timed by the shell itself, and then, still in
+# the terminal (whose end hangs up on what runs in it), asks whether the manager answers. Sets
+# `terminal`, what the terminal showed, with "elapsed-ms: N" and the status line in it.
+function(run_in_terminal command)
   string(REPLACE ";" " " emulator "${EMULATOR}")
-  file(WRITE "${work}/run.sh" "${shell_command}\n")
-  string(TIMESTAMP started "%s" UTC)
-  execute_process(COMMAND ${SCRIPT} -qec "sh ${work}/run.sh" /dev/null TIMEOUT 90
+  file(WRITE "${work}/run.sh"
+       "started=$(date +%s%N)\n"
+       "${command}\n"
+       "ended=$(date +%s%N)\n"
+       "echo \"elapsed-ms: $(( (ended - started) / 1000000 ))\"\n"
+       "${emulator} ${BLCTL} status\n")
+  execute_process(COMMAND ${SCRIPT} -qec "sh ${work}/run.sh" /dev/null TIMEOUT 60
                   RESULT_VARIABLE status OUTPUT_VARIABLE shown ERROR_VARIABLE shown)
-  string(TIMESTAMP ended "%s" UTC)
-  math(EXPR elapsed "${ended} - ${started}")
-  set(seconds ${elapsed} PARENT_SCOPE)
+  # The console's escape sequences go; a cursor step forward reads as a blank.
+  string(ASCII 27 escape)
+  string(REGEX REPLACE "${escape}\\[[0-9]*C" " " shown "${shown}")
+  string(REGEX REPLACE "${escape}\\[[0-9;?]*[A-Za-z]" "" shown "${shown}")
   set(terminal "${shown}" PARENT_SCOPE)
   set(run_status "${status}" PARENT_SCOPE)
 endfunction()
 
-# The manager started by the command runs on: blctl status finds it and it answers.
-function(expect_manager_running what)
-  execute_process(COMMAND ${EMULATOR} ${BLCTL} status TIMEOUT 60 RESULT_VARIABLE status
-                  OUTPUT_FILE "${work}/status.out" ERROR_FILE "${work}/status.err")
-  file(READ "${work}/status.out" output)
-  if(NOT status EQUAL 0 OR NOT output MATCHES "^BlCheckApiStatus: BL_OK")
-    string(APPEND failures "  after ${what}, the manager does not answer (${status}): ${output}\n")
-    set(failures "${failures}" PARENT_SCOPE)
-  endif()
-endfunction()
-
+# Each command, with what must reach the terminal from it.
 string(REPLACE ";" " " emulator "${EMULATOR}")
-set(cases
-  "pipe|${emulator} ${BLCTL} app start | cat"
-  "substitution|x=$(${emulator} ${BLCTL} app start 2>\"${work}/errors\"); echo \"captured: $x\"")
-foreach(entry IN LISTS cases)
-  string(FIND "${entry}" "|" bar)
-  string(SUBSTRING "${entry}" 0 ${bar} name)
-  math(EXPR from "${bar} + 1")
-  string(SUBSTRING "${entry}" ${from} -1 command)
+set(pipe_command "${emulator} ${BLCTL} app start | cat")
+set(pipe_shows "BlSetAppStatus: BL_OK")
+set(substitution_command
+    "x=$(${emulator} ${BLCTL} app start 2>\"${work}/errors\")\necho \"captured: $x\"")
+set(substitution_shows "captured: BlSetAppStatus: BL_OK")
+foreach(name pipe substitution)
   stop_manager()
-  run_in_terminal("${command}")
+  run_in_terminal("${${name}_command}")
   if(NOT run_status EQUAL 0)
-    string(APPEND failures "  ${name}: '${command}' ended with ${run_status}:\n${terminal}\n")
-  elseif(seconds GREATER bound_seconds)
-    string(APPEND failures "  ${name}: '${command}' took ${seconds} s (more than ${bound_seconds})\n")
+    string(APPEND failures "  ${name}: ended with ${run_status}:\n${terminal}\n")
   endif()
-  if(NOT terminal MATCHES "BlSetAppStatus: BL_OK")
+  if(NOT terminal MATCHES "${${name}_shows}")
     string(APPEND failures "  ${name}: the start's line did not reach the shell:\n${terminal}\n")
   endif()
-  expect_manager_running("${name}")
+  if(NOT terminal MATCHES "elapsed-ms: ([0-9]+)")
+    string(APPEND failures "  ${name}: the command did not end:\n${terminal}\n")
+  elseif(CMAKE_MATCH_1 GREATER bound_milliseconds)
+    string(APPEND failures
+           "  ${name}: took ${CMAKE_MATCH_1} ms (more than ${bound_milliseconds}):\n${terminal}\n")
+  endif()
+  # The manager runs on after the command has ended.
+  if(NOT terminal MATCHES "BlCheckApiStatus: BL_OK")
+    string(APPEND failures
+           "  ${name}: the manager did not answer after the command:\n${terminal}\n")
+  endif()
 endforeach()
 
 stop_manager()

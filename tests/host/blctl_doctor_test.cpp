@@ -68,29 +68,44 @@ TEST_F(BlctlDoctor, VisibilityVerdictsFollowTheSystemsAnswers) {
   const Case cases[] = {
       {"a user's desktop",
        {{true, 1, 0}, {true, "WinSta0", 0}, {true, true, 0}, false},
-       "ok", "session 1",
-       "ok", "WinSta0",
-       "ok", "can be created"},
+       "ok",
+       "session 1",
+       "ok",
+       "WinSta0",
+       "ok",
+       "can be created"},
       {"a service",
        {{true, 0, 0}, {true, "Service-0x0-3e7$", 0}, {true, true, 0}, false},
-       "problem", "session 0, where services run",
-       "problem", "\"Service-0x0-3e7$\", not WinSta0",
-       "ok", "can be created"},
+       "problem",
+       "session 0, where services run",
+       "problem",
+       "\"Service-0x0-3e7$\", not WinSta0",
+       "ok",
+       "can be created"},
       {"another window station in a user's session",
        {{true, 2, 0}, {true, "WinSta1", 0}, {true, false, 1400}, false},
-       "ok", "session 2",
-       "problem", "\"WinSta1\", not WinSta0",
-       "problem", "system error 1400"},
+       "ok",
+       "session 2",
+       "problem",
+       "\"WinSta1\", not WinSta0",
+       "problem",
+       "system error 1400"},
       {"Wine without a display",
        {{true, 1, 0}, {true, "WinSta0", 0}, {true, false, 0}, true},
-       "ok", "session 1",
-       "ok", "WinSta0",
-       "problem", "the system left no error"},
+       "ok",
+       "session 1",
+       "ok",
+       "WinSta0",
+       "problem",
+       "the system left no error"},
       {"nothing can be read",
        {{false, 0, 5}, {false, "", 6}, {false, false, 0}, false},
-       "note", "system error 5",
-       "note", "system error 6",
-       "note", "not available"},
+       "note",
+       "system error 5",
+       "note",
+       "system error 6",
+       "note",
+       "not available"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -179,9 +194,10 @@ TEST_F(BlctlDoctor, ListenerHintKeepsWhatTheLibraryReads) {
       json check = CheckNamed(RunDoctorJson(), std::string("listener ") + names[type]);
       ASSERT_TRUE(check.is_object());
       EXPECT_EQ(check["result"], "problem") << check.dump();
-      std::string store = "reg add \"HKEY_CURRENT_USER\\Software\\Calvora\\Tevra "
-                          "Revurez\\Brimlet Manager\" /v \"" +
-                          std::string(names[type]) + "\" /t REG_DWORD /d ";
+      std::string store =
+          "reg add \"HKEY_CURRENT_USER\\Software\\Calvora\\Tevra "
+          "Revurez\\Brimlet Manager\" /v \"" +
+          std::string(names[type]) + "\" /t REG_DWORD /d ";
       if (reads <= 1) {
         ASSERT_EQ(check["commands"].size(), 1u) << check.dump();
         EXPECT_EQ(check["commands"][0], store + std::to_string(reads) + " /f");
@@ -208,7 +224,8 @@ TEST(BlctlSystemText, InsertsAreFilledAndTheLineEndTrimmed) {
   };
   const Case cases[] = {
       {"Bad EXE format for %1.\r\n", "Bad EXE format for C:\\x\\m.exe."},
-      {"%1 is not a valid Win32 application. \r\n", "C:\\x\\m.exe is not a valid Win32 application."},
+      {"%1 is not a valid Win32 application. \r\n",
+       "C:\\x\\m.exe is not a valid Win32 application."},
       {"%1!s! and %2 and %12.\n", "C:\\x\\m.exe and C:\\x\\m.exe and C:\\x\\m.exe."},
       {"100%% done, %0 and % stay\r\n  ", "100%% done, %0 and % stay"},
       {"no inserts\t \r\n", "no inserts"},

@@ -117,11 +117,12 @@ Hint StorePathHint(const std::string& words, const std::string& path) {
     return {words, RegAdd(manager_settings::kCoreSection, manager_settings::kPathValue, "REG_SZ",
                           QuotedArgument(path))};
   }
-  return {words + ": in regedit, open " + SectionKeyForUsers(manager_settings::kCoreSection) +
-              ", delete the value " + manager_settings::kPathValue +
-              " and create it again as a String Value (REG_SZ) holding the text shown above (it "
-              "holds characters that a command prompt reads as its own, so no command is given)",
-          ""};
+  return {
+      words + ": in regedit, open " + SectionKeyForUsers(manager_settings::kCoreSection) +
+          ", delete the value " + manager_settings::kPathValue +
+          " and create it again as a String Value (REG_SZ) holding that text, as shown above (it "
+          "holds characters that a command prompt reads as its own, so no command is given)",
+      ""};
 }
 
 // The checks made so far; each is printed as it is made, unless one JSON object is wanted.
