@@ -15,17 +15,8 @@ file(MAKE_DIRECTORY "${work}")
 # A start takes about a second; a held pipeline lasts until the manager quits.
 set(bound_milliseconds 15000)
 
-execute_process(COMMAND ${EMULATOR} ${CLEAN} RESULT_VARIABLE cleaned OUTPUT_QUIET ERROR_QUIET)
-if(NOT cleaned EQUAL 0)
-  message(FATAL_ERROR "could not clean the settings: ${cleaned}")
-endif()
-string(REPLACE "/" "\\" manager_path "Z:${MANAGER}")
-execute_process(COMMAND ${EMULATOR} reg add "HKCU\\Software\\Calvora\\Tevra Revurez\\Core"
-                        /v BrimletPath /d "${manager_path}" /f
-                RESULT_VARIABLE stored OUTPUT_QUIET ERROR_QUIET)
-if(NOT stored EQUAL 0)
-  message(FATAL_ERROR "could not store the program path: ${stored}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/blctl_manager_path.cmake)
+store_only_the_manager_path()
 set(ENV{BLAPI_REFMGR_QUIET} 1)
 
 # Stops the manager; its output into files, so that this script holds no pipe of a manager's.
@@ -76,6 +67,8 @@ foreach(name pipe substitution)
   elseif(CMAKE_MATCH_1 GREATER bound_milliseconds)
     string(APPEND failures
            "  ${name}: took ${CMAKE_MATCH_1} ms (more than ${bound_milliseconds}):\n${terminal}\n")
+  else()
+    message(STATUS "${name}: ended after ${CMAKE_MATCH_1} ms")
   endif()
   # The manager runs on after the command has ended.
   if(NOT terminal MATCHES "BlCheckApiStatus: BL_OK")

@@ -6,6 +6,7 @@
 #include "output.h"
 #include "system_host_control.h"
 
+#include "support/doctor_report.h"
 #include "support/test_registry.h"
 
 #include <blapi.h>
@@ -13,13 +14,13 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
 namespace {
 
 using blctl::sys::host_control::DesktopAnswers;
+using doctor_report::CheckNamed;
 using nlohmann::json;
 
 // doctor's JSON object, as a script reads it.
@@ -30,17 +31,6 @@ json RunDoctorJson() {
   std::string out = testing::internal::GetCapturedStdout();
   blctl::out::UseJson(false);
   return json::parse(out, nullptr, false);
-}
-
-json CheckNamed(const json& report, const std::string& name) {
-  if (report.is_object()) {
-    for (const json& check : report["checks"]) {
-      if (check["check"] == name) {
-        return check;
-      }
-    }
-  }
-  return json();
 }
 
 bool Contains(const std::string& text, const std::string& part) {
@@ -131,17 +121,7 @@ TEST_F(BlctlDoctor, VisibilityVerdictsFollowTheSystemsAnswers) {
 
 // The three lines stand before the window check, in this order.
 TEST_F(BlctlDoctor, VisibilityLinesComeBeforeTheWindowCheck) {
-  json report = RunDoctorJson();
-  std::vector<std::string> order;
-  for (const json& check : report["checks"]) {
-    order.push_back(check["check"]);
-  }
-  auto at = [&](const char* name) {
-    return std::find(order.begin(), order.end(), name) - order.begin();
-  };
-  EXPECT_LT(at("session"), at("window station"));
-  EXPECT_LT(at("window station"), at("trial window"));
-  EXPECT_EQ(at("trial window") + 1, at("manager windows"));
+  doctor_report::ExpectDesktopLinesBeforeWindows(RunDoctorJson());
 }
 
 // Under Wine the failed trial window's hint is the null graphics driver, as a command; elsewhere
@@ -164,26 +144,8 @@ TEST_F(BlctlDoctor, FailedTrialWindowHintDependsOnWine) {
 // Each stored form of a flag that doctor calls a problem, with what the library reads from it:
 // the hint stores that number as a REG_DWORD when it is 0 or 1, and offers both otherwise.
 TEST_F(BlctlDoctor, ListenerHintKeepsWhatTheLibraryReads) {
-  struct Row {
-    const char* name;
-    DWORD type;
-    std::string data;
-  };
-  const Row rows[] = {
-      {"text 1", REG_SZ, test_registry::Raw("1\0")},
-      {"text 0", REG_SZ, test_registry::Raw("0\0")},
-      {"text 7", REG_SZ, test_registry::Raw("7\0")},
-      {"text with blanks and a tail", REG_SZ, test_registry::Raw(" +1abc\0")},
-      {"empty text", REG_SZ, test_registry::Raw("\0")},
-      {"text too long for the read: the default", REG_SZ,
-       test_registry::Raw("00000000000000000001\0")},
-      {"binary of 2 bytes: the default", REG_BINARY, test_registry::Raw("\x01\x00")},
-      {"number of 2 bytes", REG_DWORD, test_registry::Raw("\x01\x00")},
-      {"number of 8 bytes: the default", REG_DWORD, test_registry::Raw("\x01\0\0\0\0\0\0\0")},
-      {"number 7", REG_DWORD, test_registry::NumberBytes(7)},
-  };
   const char* names[] = {"Local", "Modem", "Network"};
-  for (const Row& row : rows) {
+  for (const doctor_report::StoredFlag& row : doctor_report::ProblemFlags()) {
     for (DWORD type = 0; type < 3; ++type) {
       SCOPED_TRACE(std::string(row.name) + ", " + names[type]);
       ASSERT_TRUE(test_registry::DeleteSettings());

@@ -4,6 +4,7 @@
 // it was; a path's repair stores exactly the text meant, whatever characters the stored value
 // holds, or is given in words. Also the three lines on what this process can see of the desktop
 // on a healthy set-up, and a failed start's system text with its insert filled.
+#include "support/doctor_report.h"
 #include "support/reference_manager_process.h"
 #include "support/test_process.h"
 #include "support/test_registry.h"
@@ -12,12 +13,13 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
 namespace {
 
+using doctor_report::CheckNamed;
+using doctor_report::Commands;
 using nlohmann::json;
 
 const std::string kListenerKey = test_registry::SectionKey(manager_settings::kListenerSection);
@@ -109,27 +111,6 @@ json DoctorJson() {
   return report;
 }
 
-json CheckNamed(const json& report, const std::string& name) {
-  if (report.is_object()) {
-    for (const json& check : report["checks"]) {
-      if (check["check"] == name) {
-        return check;
-      }
-    }
-  }
-  return json();
-}
-
-std::vector<std::string> Commands(const json& check) {
-  std::vector<std::string> commands;
-  if (check.is_object()) {
-    for (const json& command : check["commands"]) {
-      commands.push_back(command);
-    }
-  }
-  return commands;
-}
-
 // The three listener states as comm get prints them: "on", "off" or the number.
 std::vector<std::string> CommGet() {
   Finished run = Blctl("--json comm get");
@@ -159,22 +140,7 @@ class BlctlDoctorHints : public testing::Test {
 // library reads 0 or 1, the one hint stores that number, and comm get reads the same after it
 // as before; where it reads neither, the two hints store 1 and 0, and comm get reads on, then off.
 TEST_F(BlctlDoctorHints, ListenerRepairKeepsWhatCommGetReads) {
-  struct Row {
-    const char* name;
-    DWORD type;
-    std::string data;
-  };
-  const Row rows[] = {
-      {"text 1", REG_SZ, test_registry::Raw("1\0")},
-      {"text 0", REG_SZ, test_registry::Raw("0\0")},
-      {"text 7", REG_SZ, test_registry::Raw("7\0")},
-      {"text with blanks and a tail", REG_SZ, test_registry::Raw(" +1abc\0")},
-      {"text too long for the read", REG_SZ, test_registry::Raw("00000000000000000001\0")},
-      {"binary of 2 bytes", REG_BINARY, test_registry::Raw("\x01\x00")},
-      {"number of 2 bytes", REG_DWORD, test_registry::Raw("\x01\x00")},
-      {"number 7", REG_DWORD, test_registry::NumberBytes(7)},
-  };
-  for (const Row& row : rows) {
+  for (const doctor_report::StoredFlag& row : doctor_report::ProblemFlags()) {
     SCOPED_TRACE(row.name);
     ASSERT_TRUE(test_registry::DeleteSettings());
     for (const char* listener : kListeners) {
@@ -319,16 +285,7 @@ TEST_F(BlctlDoctorHints, HealthySetUpSeesTheDesktop) {
     EXPECT_EQ(check["result"], "ok") << check.dump();
     EXPECT_TRUE(Contains(check["message"], line.says)) << check.dump();
   }
-  std::vector<std::string> order;
-  for (const json& check : report["checks"]) {
-    order.push_back(check["check"]);
-  }
-  auto at = [&](const char* name) {
-    return std::find(order.begin(), order.end(), name) - order.begin();
-  };
-  EXPECT_LT(at("session"), at("window station"));
-  EXPECT_LT(at("window station"), at("trial window"));
-  EXPECT_EQ(at("trial window") + 1, at("manager windows"));
+  doctor_report::ExpectDesktopLinesBeforeWindows(report);
 }
 
 // --- a failed start's system text ---------------------------------------------------------------

@@ -513,16 +513,19 @@ constexpr char kOtherSessionHint[] =
     "run blctl, and the program that calls BLAPI, in the session of the user whose manager it "
     "is, not as a service or a task that runs whether the user is logged on or not";
 
+// A question the system did not answer: with its error, or none where it cannot be asked (the
+// native build). Not a problem by itself: the trial window still tells.
+void NoteUnknown(Report& report, const char* check, DWORD error) {
+  report.Note(check, error == 0 ? std::string("cannot be asked on this build")
+                                : "cannot be read (system error " + std::to_string(error) + ")");
+}
+
 // Session 0 is where services run; the manager's window, in the user's session, cannot be found
 // from there.
 void CheckSession(Report& report) {
   sys::SessionAnswer answer = sys::CurrentSession();
   if (!answer.known) {
-    if (answer.error == 0) {
-      report.Note("session", "cannot be asked on this build");
-    } else {
-      report.Note("session", "cannot be read (system error " + std::to_string(answer.error) + ")");
-    }
+    NoteUnknown(report, "session", answer.error);
     return;
   }
   if (answer.session == 0) {
@@ -539,12 +542,7 @@ void CheckSession(Report& report) {
 void CheckWindowStation(Report& report) {
   sys::StationAnswer answer = sys::WindowStation();
   if (!answer.known) {
-    if (answer.error == 0) {
-      report.Note("window station", "cannot be asked on this build");
-    } else {
-      report.Note("window station",
-                  "cannot be read (system error " + std::to_string(answer.error) + ")");
-    }
+    NoteUnknown(report, "window station", answer.error);
     return;
   }
   if (answer.name != "WinSta0") {
