@@ -45,8 +45,8 @@ using Hints = std::vector<Hint>;
 // Whether cmd.exe and reg.exe both read `text`, written between double quotes, back as it is.
 // Not when it holds a double quote (which ends the quoting), a control character (which a
 // command line cannot carry), or a character that cmd.exe reads as its own: & | < > ^, which
-// its quoting stops only where it is counted right, and %, which it expands even inside quotes
-// (in a batch file, and at the prompt for a variable that exists).
+// quotes protect only as long as every quote on the line is where it should be, and %, which it
+// expands even inside quotes (in a batch file, and at the prompt for a variable that exists).
 bool QuotesSafely(const std::string& text) {
   for (unsigned char c : text) {
     if (c < 0x20 || c == 0x7F || std::strchr("\"&|<>^%", c) != nullptr) {
@@ -60,10 +60,8 @@ bool QuotesSafely(const std::string& text) {
 // rules, where backslashes before a double quote escape it: the backslashes that end the text
 // are doubled, so that the closing quote stays one. Only for a text that QuotesSafely.
 std::string QuotedArgument(const std::string& text) {
-  size_t trailing = text.size() - text.find_last_not_of('\\') - 1;
-  if (text.find_last_not_of('\\') == std::string::npos) {
-    trailing = text.size();
-  }
+  size_t last = text.find_last_not_of('\\');
+  size_t trailing = last == std::string::npos ? text.size() : text.size() - last - 1;
   return Quoted(text + std::string(trailing, '\\'));
 }
 
