@@ -184,8 +184,9 @@ DWORD WINAPI BlRefreshConduitInfo(void);
  * above. With no manager running, a restart simply starts it.
  * The manager is started with none of the caller's handles: handle inheritance is off and its
  * standard input, output and error are null, so a caller's pipes and files stay the caller's
- * (a script reading the caller's output does not wait for the manager). It gets the caller's
- * environment and current directory.
+ * (a script reading the caller's output does not wait for the manager). It is started detached
+ * from the caller's console (creation flags NORMAL_PRIORITY_CLASS | DETACHED_PROCESS), so that it
+ * neither holds nor ends with it. It gets the caller's environment and current directory.
  * Returns BL_OK; BL_ERR_BAD_APP_ACTION for any other action, with nothing sent;
  * BL_ERR_STOP_FAILED when the manager refuses to quit (stop only) or its window is still there
  * after about 6 s; BL_ERR_NO_PATH when the path setting cannot be read (not a text, 512 bytes or

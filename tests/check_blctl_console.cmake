@@ -11,18 +11,8 @@ cmake_minimum_required(VERSION 3.20)
 set(failures "")
 set(out_file "${CMAKE_CURRENT_BINARY_DIR}/blctl_console.out")
 
-execute_process(COMMAND ${EMULATOR} ${CLEAN} RESULT_VARIABLE cleaned OUTPUT_QUIET ERROR_QUIET)
-if(NOT cleaned EQUAL 0)
-  message(FATAL_ERROR "could not clean the settings: ${cleaned}")
-endif()
-# The manager's program path, where the library reads it (the manager's settings key, Core).
-string(REPLACE "/" "\\" manager_path "Z:${MANAGER}")
-execute_process(COMMAND ${EMULATOR} reg add "HKCU\\Software\\Calvora\\Tevra Revurez\\Core"
-                        /v BrimletPath /d "${manager_path}" /f
-                RESULT_VARIABLE stored OUTPUT_QUIET ERROR_QUIET)
-if(NOT stored EQUAL 0)
-  message(FATAL_ERROR "could not store the program path: ${stored}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/blctl_manager_path.cmake)
+store_only_the_manager_path()
 
 # Starts a manager that closes 2.5 s after it accepted a quit; blctl's output goes to a file, so
 # that the manager, which outlives it, holds no pipe of this script.

@@ -13,6 +13,10 @@ namespace {
 // The room LaunchManager asks for the program path, terminating zero included.
 using manager_settings::kPathBufferSize;
 
+// The launch's creation flags: normal priority, and no console of the caller's (LaunchManager
+// says why).
+constexpr DWORD kManagerCreationFlags = NORMAL_PRIORITY_CLASS | DETACHED_PROCESS;
+
 // The length of a switch's text.
 int TextLength(const char* text) {
   int length = 0;
@@ -149,9 +153,14 @@ DWORD ManagerLink::LaunchManager(DWORD flags, DWORD* reason) const {
   // its command line as they are. CreateProcessA takes it as writable text; the ANSI function
   // does not write to it, and the text lies in writable memory all the same (the block, or the
   // shared empty text). Handle inheritance is off: nothing of the caller's is meant for the
-  // manager, and its environment still passes through the null environment argument.
+  // manager, and its environment still passes through the null environment argument. For the
+  // same reason it is started detached from the caller's console (DETACHED_PROCESS): the console
+  // is one more thing of the caller's that a long-lived program must not hold. Left on it, the
+  // manager keeps a console-subsystem caller's console window alive, and is ended with it; and
+  // under Wine, in a terminal, the console's host then holds the caller's pipe, so that
+  // `blctl app start | cat` would end only when the manager exits.
   BOOL created = CreateProcessA(path.CStr(), const_cast<char*>(command.CStr()), nullptr, nullptr,
-                                FALSE, NORMAL_PRIORITY_CLASS, nullptr, nullptr, &startup, &process);
+                                FALSE, kManagerCreationFlags, nullptr, nullptr, &startup, &process);
   if (!created) {
     // Taken at once: the text buffers' clean-up on the way out may change the last error.
     ReportReason(reason, GetLastError());

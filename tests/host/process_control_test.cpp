@@ -133,7 +133,9 @@ TEST_F(ProcessControl, StartLaunchesThePathWithTheSwitchesOnly) {
   // The manager gets none of the caller's handles: no inheritance, and three null standard
   // handles that the start-up flags say are meant.
   EXPECT_EQ(launch.inheritHandles, FALSE);
-  EXPECT_EQ(launch.creationFlags, static_cast<DWORD>(NORMAL_PRIORITY_CLASS));
+  // Normal priority, detached from the caller's console: 0x28.
+  EXPECT_EQ(launch.creationFlags, 0x28u);
+  EXPECT_EQ(launch.creationFlags, static_cast<DWORD>(NORMAL_PRIORITY_CLASS | DETACHED_PROCESS));
   EXPECT_TRUE(launch.environmentNull);
   EXPECT_TRUE(launch.currentDirectoryNull);
   EXPECT_EQ(launch.startupInfo.cb, sizeof(STARTUPINFOA));

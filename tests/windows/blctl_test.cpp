@@ -411,8 +411,9 @@ TEST_F(Blctl, DoctorFindsListenerFlagsTheLibraryCannotUse) {
   EXPECT_EQ(report.run.exitCode, 1u);
   EXPECT_TRUE(report.Has("listener Modem", "problem", "stored as REG_SZ text \"0\""));
   EXPECT_EQ(report.Hint("listener Modem"),
-            "store a flag, 0 off or 1 on: reg add \"HKEY_CURRENT_USER\\Software\\Calvora\\Tevra "
-            "Revurez\\Brimlet Manager\" /v \"Modem\" /t REG_DWORD /d \"0\" /f");
+            "store the flag the library reads now, off, as a REG_DWORD: reg add "
+            "\"HKEY_CURRENT_USER\\Software\\Calvora\\Tevra Revurez\\Brimlet Manager\" /v \"Modem\" "
+            "/t REG_DWORD /d 0 /f");
   EXPECT_TRUE(report.Has("listener Network", "problem", "7 is neither 0 nor 1"));
   EXPECT_TRUE(report.Has("listener Local", "note", "default applies (on)"));
 

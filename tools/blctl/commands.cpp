@@ -456,7 +456,9 @@ const Command kCommands[] = {
     {"doctor", "doctor",
      "Checks what a working set-up needs, one line each (ok, problem or note) with a hint\n"
      "for each problem: the loaded BLAPI.dll; the settings keys; the program path, its file\n"
-     "and kind; the manager's windows, each asked with a bounded send whether it answers;\n"
+     "and kind; whether this process can see the manager's window at all (its session,\n"
+     "its window station, a hidden trial window of its own); the manager's windows, each\n"
+     "asked with a bounded send whether it answers;\n"
      "the status and sync status of one that answers; processes of the program without a\n"
      "window; the stored listener flags. Only reads: starts, stops and writes nothing.\n"
      "Exits 0 when no check found a problem, 1 otherwise.",

@@ -33,35 +33,107 @@ std::string Hex(DWORD value) {
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
+// One way to repair a problem: what to do in words, and the command that does it when there is
+// one (a command line to run as it stands).
+struct Hint {
+  std::string words;
+  std::string command;
+  std::string Text() const { return command.empty() ? words : words + ": " + command; }
+};
+using Hints = std::vector<Hint>;
+
+// Whether cmd.exe and reg.exe both read `text`, written between double quotes, back as it is.
+// Not when it holds a double quote (which ends the quoting), a control character (which a
+// command line cannot carry), or a character that cmd.exe reads as its own: & | < > ^, which
+// quotes protect only as long as every quote on the line is where it should be, and %, which it
+// expands even inside quotes (in a batch file, and at the prompt for a variable that exists).
+bool QuotesSafely(const std::string& text) {
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7F || std::strchr("\"&|<>^%", c) != nullptr) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// `text` as one quoted argument for reg.exe. Its command line is split by the C run-time's
+// rules, where backslashes before a double quote escape it: the backslashes that end the text
+// are doubled, so that the closing quote stays one. Only for a text that QuotesSafely.
+std::string QuotedArgument(const std::string& text) {
+  size_t last = text.find_last_not_of('\\');
+  size_t trailing = last == std::string::npos ? text.size() : text.size() - last - 1;
+  return Quoted(text + std::string(trailing, '\\'));
+}
+
+// A stored text shown in a message: each control character as \xNN, so that the line stays one.
+std::string ShownText(const std::string& text) {
+  std::string shown;
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7F) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+      shown += escaped;
+    } else {
+      shown += static_cast<char>(c);
+    }
+  }
+  return Quoted(shown);
+}
+
 std::string EndCommand(DWORD processId) {
   return "taskkill /PID " + std::to_string(processId) + " /F";
+}
+
+Hint EndHint(DWORD processId) { return {"end it", EndCommand(processId)}; }
+
+Hint PermissionsHint() {
+  return {"give your account full control of the key (regedit, Permissions)", ""};
 }
 
 std::string ProcessText(DWORD processId, const std::string& program) {
   return "process " + std::to_string(processId) + (program.empty() ? "" : " (" + program + ")");
 }
 
-// The reg.exe command that stores a value, as the hint that repairs it.
+// The reg.exe command that stores a value, as the hint that repairs it; `data` is an argument as
+// it goes on the command line (QuotedArgument, or a bare number).
 std::string RegAdd(const char* section, const char* name, const char* type,
                    const std::string& data) {
   return "reg add " + Quoted(SectionKeyForUsers(section)) + " /v " + Quoted(name) + " /t " + type +
-         " /d " + Quoted(data) + " /f";
+         " /d " + data + " /f";
 }
 
-std::string PathHint() {
-  return "store the manager's program path: " + RegAdd(manager_settings::kCoreSection,
-                                                       manager_settings::kPathValue, "REG_SZ",
-                                                       "C:\\full\\path\\to\\manager.exe");
+Hint PathHint(const std::string& before = "") {
+  return {before + "store the manager's program path",
+          RegAdd(manager_settings::kCoreSection, manager_settings::kPathValue, "REG_SZ",
+                 QuotedArgument("C:\\full\\path\\to\\manager.exe"))};
+}
+
+// The hint that stores the text `path` as the program path: a command when the text quotes
+// safely, else the same repair in words (regedit), which no text can turn into another command.
+Hint StorePathHint(const std::string& words, const std::string& path) {
+  if (QuotesSafely(path)) {
+    return {words, RegAdd(manager_settings::kCoreSection, manager_settings::kPathValue, "REG_SZ",
+                          QuotedArgument(path))};
+  }
+  return {
+      words + ": in regedit, open " + SectionKeyForUsers(manager_settings::kCoreSection) +
+          ", delete the value " + manager_settings::kPathValue +
+          " and create it again as a String Value (REG_SZ) holding that text, as shown above (it "
+          "holds characters that a command prompt reads as its own, so no command is given)",
+      ""};
 }
 
 // The checks made so far; each is printed as it is made, unless one JSON object is wanted.
 class Report {
  public:
-  void Ok(const char* check, const std::string& message) { Add(check, "ok", message, ""); }
-  void Note(const char* check, const std::string& message) { Add(check, "note", message, ""); }
-  void Problem(const char* check, const std::string& message, const std::string& hint) {
-    Add(check, "problem", message, hint);
+  void Ok(const char* check, const std::string& message) { Add(check, "ok", message, {}); }
+  void Note(const char* check, const std::string& message) { Add(check, "note", message, {}); }
+  void Problem(const char* check, const std::string& message, const Hints& hints) {
+    Add(check, "problem", message, hints);
     ++problems_;
+  }
+  void Problem(const char* check, const std::string& message, const Hint& hint) {
+    Problem(check, message, Hints{hint});
   }
 
   int Finish() {
@@ -76,22 +148,32 @@ class Report {
   }
 
  private:
-  void Add(const char* check, const char* result, const std::string& message,
-           const std::string& hint) {
+  // In JSON, "hint" is the hints' texts joined by "; " (null when none), and "commands" the
+  // command lines among them, each to be run as it stands.
+  void Add(const char* check, const char* result, const std::string& message, const Hints& hints) {
     if (out::JsonWanted()) {
+      std::string joined;
+      Json commands = Json::array();
+      for (const Hint& hint : hints) {
+        joined += (joined.empty() ? "" : "; ") + hint.Text();
+        if (!hint.command.empty()) {
+          commands.push_back(out::Utf8(hint.command));
+        }
+      }
       Json entry = Json::object();
       entry["check"] = check;
       entry["result"] = result;
       entry["message"] = out::Utf8(message);
-      entry["hint"] = hint.empty() ? Json(nullptr) : Json(out::Utf8(hint));
+      entry["hint"] = joined.empty() ? Json(nullptr) : Json(out::Utf8(joined));
+      entry["commands"] = commands;
       checks_.push_back(entry);
       return;
     }
     char label[16];
     std::snprintf(label, sizeof label, "%-8s", result);
     out::Line(std::string(label) + check + ": " + message);
-    if (!hint.empty()) {
-      out::Line("        hint: " + hint);
+    for (const Hint& hint : hints) {
+      out::Line("        hint: " + hint.Text());
     }
   }
 
@@ -122,8 +204,9 @@ void CheckLibrary(Report& report) {
         ", " + interfaceText;
   }
   if (!compatible) {
-    report.Problem("library", message + "; blctl was built for " + Hex(BL_API_VERSION),
-                   "use the BLAPI.dll that came with this blctl, beside it in the same folder");
+    report.Problem(
+        "library", message + "; blctl was built for " + Hex(BL_API_VERSION),
+        Hint{"use the BLAPI.dll that came with this blctl, beside it in the same folder", ""});
   } else if (!sys::Available()) {
     report.Note("library", message);
   } else {
@@ -142,7 +225,7 @@ void CheckSettingsKey(Report& report, const char* section) {
     report.Problem("settings key",
                    key + " cannot be opened with full access (system error " +
                        std::to_string(status) + "): the library cannot read or write it",
-                   "give your account full control of the key (regedit, Permissions)");
+                   PermissionsHint());
   }
 }
 
@@ -159,19 +242,25 @@ std::string CheckPath(Report& report) {
   if (value.status != ERROR_SUCCESS) {
     report.Problem(
         "path", "cannot be read (system error " + std::to_string(value.status) + ", " + where + ")",
-        "give your account full control of the key (regedit, Permissions)");
+        PermissionsHint());
+    return "";
+  }
+  if (value.type == REG_EXPAND_SZ) {
+    // The library reads the stored text as it stands and expands nothing: the repair stores the
+    // text expanded, as the manager's program would be found.
+    std::string expanded = sys::ExpandedText(value.Text());
+    report.Problem("path",
+                   "stored as REG_EXPAND_SZ " + ShownText(value.Text()) +
+                       " (expanded: " + ShownText(expanded) +
+                       "): the library reads a REG_SZ text only, as it stands (" + where + ")",
+                   StorePathHint("store it again as REG_SZ, expanded", expanded));
     return "";
   }
   if (value.type != REG_SZ) {
-    std::string fix = value.type == REG_EXPAND_SZ
-                          ? "store it again as REG_SZ, with any %VARIABLE% written out: " +
-                                RegAdd(manager_settings::kCoreSection, manager_settings::kPathValue,
-                                       "REG_SZ", value.Text())
-                          : PathHint();
     report.Problem("path",
                    "stored as " + TypeName(value.type) +
                        ": the library reads a REG_SZ text only (" + where + ")",
-                   fix);
+                   PathHint());
     return "";
   }
   if (value.data.size() >= static_cast<size_t>(kTooLongPathBytes)) {
@@ -179,7 +268,7 @@ std::string CheckPath(Report& report) {
                    std::to_string(value.data.size()) + " bytes stored: at most " +
                        std::to_string(kTooLongPathBytes - 1) + " and the terminating zero fit (" +
                        where + ")",
-                   "install the manager in a folder with a shorter path, then " + PathHint());
+                   PathHint("install the manager in a folder with a shorter path, then "));
     return "";
   }
   std::string path = value.Text();
@@ -207,15 +296,15 @@ bool CheckProgram(Report& report, const std::string& path) {
       report.Problem(
           "program",
           Quoted(path) + " does not exist (system error " + std::to_string(file.error) + ")",
-          "install the manager there, or " + PathHint());
+          PathHint("install the manager there, or "));
       return false;
     case sys::ProgramFile::kFolder:
       report.Problem("program", Quoted(path) + " is a folder, not a program",
-                     "name the program itself, not its folder: " + PathHint());
+                     PathHint("name the program itself, not its folder: "));
       return false;
     case sys::ProgramFile::kNotProgram:
       report.Problem("program", Quoted(path) + " is no Windows program",
-                     "name the manager's .exe file: " + PathHint());
+                     PathHint("name the manager's .exe file: "));
       return false;
     case sys::ProgramFile::kUnknown:
       break;
@@ -223,7 +312,7 @@ bool CheckProgram(Report& report, const std::string& path) {
   report.Problem(
       "program",
       Quoted(path) + " cannot be examined (system error " + std::to_string(file.error) + ")",
-      "check that your account may read the file");
+      Hint{"check that your account may read the file", ""});
   return false;
 }
 
@@ -233,7 +322,7 @@ void ReportUnanswered(Report& report, const char* check, const std::string& proc
   report.Problem(check,
                  process + " did not answer the " + query + " query within " +
                      std::to_string(kProbeMilliseconds / 1000) + " s",
-                 "end it: " + EndCommand(processId));
+                 EndHint(processId));
 }
 
 // The status and sync-status queries, bounded, to a manager that answered the probe.
@@ -247,7 +336,7 @@ void CheckAnsweringManager(Report& report, const manager_processes::ManagerWindo
     report.Problem(
         "status",
         process + " replied " + Hex(status.reply) + " to the status query, not " + Hex(MANAGER_ACK),
-        "restart the manager: blctl app restart");
+        Hint{"restart the manager", "blctl app restart"});
   } else {
     report.Ok("status", process + " acknowledges the status query");
   }
@@ -277,9 +366,10 @@ std::vector<manager_processes::ManagerWindow> CheckWindows(Report& report) {
   if (windows.size() == 1) {
     report.Ok("manager windows", "one, of " + list);
   } else {
-    std::string hint = "end all but one:";
+    Hints hint;
     for (size_t i = 1; i < windows.size(); ++i) {
-      hint += (i > 1 ? ";" : "") + std::string(" ") + EndCommand(windows[i].processId);
+      hint.push_back(
+          {i == 1 ? "end all but one" : "and this one", EndCommand(windows[i].processId)});
     }
     report.Problem("manager windows",
                    std::to_string(windows.size()) + " of " + list +
@@ -296,7 +386,7 @@ std::vector<manager_processes::ManagerWindow> CheckWindows(Report& report) {
                      process + " does not answer within " +
                          std::to_string(kProbeMilliseconds / 1000) +
                          " s: it hangs, and every call that sends to it waits with it",
-                     "end it: " + EndCommand(window.processId));
+                     EndHint(window.processId));
       continue;
     }
     report.Ok("answers", process + " answers");
@@ -308,11 +398,11 @@ std::vector<manager_processes::ManagerWindow> CheckWindows(Report& report) {
 void CheckWindowlessProcesses(Report& report, const std::string& path,
                               const std::vector<manager_processes::ManagerWindow>& windows) {
   std::vector<std::string> found;
-  std::string hint;
+  Hints hint;
   for (const manager_processes::ProgramProcess& process :
        manager_processes::CopiesWithoutWindow(path, windows)) {
     found.push_back("process " + std::to_string(process.processId));
-    hint += (hint.empty() ? "end it: " : "; ") + EndCommand(process.processId);
+    hint.push_back(EndHint(process.processId));
   }
   if (found.empty()) {
     report.Ok("windowless processes", "no process of " + Quoted(path) + " runs without a window");
@@ -328,6 +418,43 @@ void CheckWindowlessProcesses(Report& report, const std::string& path,
                  hint);
 }
 
+// The flag as the library reads it (BlGetCommStatus: its own rules for a stored text, a value of
+// another type and its fall-back to the default), so that a repair keeps what it reads now.
+bool LibraryFlag(int type, DWORD* flag) {
+  Calling("BlGetCommStatus");
+  DWORD code = BlGetCommStatus(static_cast<DWORD>(type), flag);
+  Calling("blctl doctor");
+  return code == BL_OK;
+}
+
+// The repair of a listener flag stored in a way the library cannot use: a REG_DWORD of the
+// number the library reads now, when that is 0 or 1, so that nothing changes but the type; when
+// it is neither, there is no state to keep, and both flags are offered, each saying which.
+Hints ListenerHints(int type) {
+  const manager_settings::ListenerName& listener = manager_settings::kListenerNames[type];
+  const char* section = manager_settings::kListenerSection;
+  auto store = [&](DWORD flag) {
+    return RegAdd(section, listener.valueName, "REG_DWORD", std::to_string(flag));
+  };
+  DWORD flag = 0;
+  bool read = LibraryFlag(type, &flag);
+  if (read && flag <= 1) {
+    return {{std::string("store the flag the library reads now, ") + (flag == 1 ? "on" : "off") +
+                 ", as a REG_DWORD",
+             store(flag)}};
+  }
+  return {{"to switch it on, store 1", store(1)}, {"to switch it off, store 0", store(0)}};
+}
+
+// What the library reads, for a message: "on", "off" or the number.
+std::string ReadsText(int type) {
+  DWORD flag = 0;
+  if (!LibraryFlag(type, &flag)) {
+    return "nothing";
+  }
+  return flag == 1 ? "on" : flag == 0 ? "off" : std::to_string(flag) + ", neither on nor off";
+}
+
 void CheckListener(Report& report, int type) {
   const manager_settings::ListenerName& listener = manager_settings::kListenerNames[type];
   const char* section = manager_settings::kListenerSection;
@@ -336,8 +463,6 @@ void CheckListener(Report& report, int type) {
       std::string("value ") + listener.valueName + " in " + SectionKeyForUsers(section);
   std::string defaultText = listener.defaultState == 1 ? "on" : "off";
   RawValue value = ReadRawValue(section, listener.valueName);
-  std::string repair =
-      RegAdd(section, listener.valueName, "REG_DWORD", std::to_string(listener.defaultState));
   if (value.status == ERROR_FILE_NOT_FOUND) {
     report.Note(name.c_str(), "not stored: the default applies (" + defaultText + ")");
     return;
@@ -346,16 +471,17 @@ void CheckListener(Report& report, int type) {
     report.Problem(name.c_str(),
                    "cannot be read (system error " + std::to_string(value.status) + ", " + where +
                        "): the default applies (" + defaultText + ")",
-                   "give your account full control of the key (regedit, Permissions)");
+                   PermissionsHint());
     return;
   }
+  std::string reads = "; the library reads " + ReadsText(type);
   if (value.type == REG_SZ) {
     report.Problem(name.c_str(),
-                   "stored as REG_SZ text \"" + value.Text() +
-                       "\", not as a REG_DWORD: the library reads the text's decimal number, "
+                   "stored as REG_SZ text " + ShownText(value.Text()) +
+                       ", not as a REG_DWORD: the library reads the text's decimal number, "
                        "and an offline switch never overwrites it (" +
-                       where + ")",
-                   "store a flag, 0 off or 1 on: " + repair);
+                       where + ")" + reads,
+                   ListenerHints(type));
     return;
   }
   if (value.type != REG_DWORD || value.data.size() != 4) {
@@ -364,8 +490,8 @@ void CheckListener(Report& report, int type) {
                        std::to_string(value.data.size()) +
                        " bytes, not as a 4-byte REG_DWORD: an offline switch never overwrites "
                        "it (" +
-                       where + ")",
-                   "store a flag, 0 off or 1 on: " + repair);
+                       where + ")" + reads,
+                   ListenerHints(type));
     return;
   }
   DWORD flag = 0;
@@ -373,10 +499,90 @@ void CheckListener(Report& report, int type) {
   if (flag > 1) {
     report.Problem(name.c_str(),
                    "stored flag " + std::to_string(flag) + " is neither 0 nor 1 (" + where + ")",
-                   "store a flag, 0 off or 1 on: " + repair);
+                   ListenerHints(type));
     return;
   }
   report.Ok(name.c_str(), std::string(flag == 1 ? "on" : "off") + " (stored)");
+}
+
+// --- can this process see the manager at all --------------------------------------------------
+
+constexpr char kOtherSessionHint[] =
+    "run blctl, and the program that calls BLAPI, in the session of the user whose manager it "
+    "is, not as a service or a task that runs whether the user is logged on or not";
+
+// A question the system did not answer: with its error, or none where it cannot be asked (the
+// native build). Not a problem by itself: the trial window still tells.
+void NoteUnknown(Report& report, const char* check, DWORD error) {
+  report.Note(check, error == 0 ? std::string("cannot be asked on this build")
+                                : "cannot be read (system error " + std::to_string(error) + ")");
+}
+
+// Session 0 is where services run; the manager's window, in the user's session, cannot be found
+// from there.
+void CheckSession(Report& report) {
+  sys::SessionAnswer answer = sys::CurrentSession();
+  if (!answer.known) {
+    NoteUnknown(report, "session", answer.error);
+    return;
+  }
+  if (answer.session == 0) {
+    report.Problem("session",
+                   "session 0, where services run: the manager's window, in the user's own "
+                   "session, cannot be found from here",
+                   Hint{kOtherSessionHint, ""});
+    return;
+  }
+  report.Ok("session", "session " + std::to_string(answer.session) + ", a user's session");
+}
+
+// Windows on another window station than the interactive one, WinSta0, cannot be found either.
+void CheckWindowStation(Report& report) {
+  sys::StationAnswer answer = sys::WindowStation();
+  if (!answer.known) {
+    NoteUnknown(report, "window station", answer.error);
+    return;
+  }
+  if (answer.name != "WinSta0") {
+    report.Problem("window station",
+                   ShownText(answer.name) +
+                       ", not WinSta0, the interactive one: the manager's window cannot be found "
+                       "from here",
+                   Hint{kOtherSessionHint, ""});
+    return;
+  }
+  report.Ok("window station", "WinSta0, the interactive one");
+}
+
+// A hidden top-level window of blctl's own class: where none can be created, the manager cannot
+// create its window either, and every start waits in vain.
+void CheckTrialWindow(Report& report) {
+  sys::TrialWindowAnswer answer = sys::TryHiddenWindow();
+  if (!answer.asked) {
+    report.Note("trial window", "creating one is not available on this build");
+    return;
+  }
+  if (answer.created) {
+    report.Ok("trial window", "a hidden top-level window can be created here, as the manager's is");
+    return;
+  }
+  std::string why = answer.error != 0 ? "system error " + std::to_string(answer.error)
+                                      : "the system left no error";
+  std::string message = "a hidden top-level window cannot be created here (" + why +
+                        "): the manager cannot create its window either, and every start "
+                        "waits for it in vain";
+  if (sys::UnderWine()) {
+    report.Problem(
+        "trial window", message + " (under Wine: no display, and no null graphics driver)",
+        Hints{{"set Wine's graphics driver to null",
+               "reg add \"HKEY_CURRENT_USER\\Software\\Wine\\Drivers\" /v Graphics /d null /f"},
+              {"then restart the prefix's server (wineserver -k) so that it reads the setting; "
+               "or run with an X display (DISPLAY set)",
+               ""}});
+    return;
+  }
+  report.Problem("trial window", message,
+                 Hint{"run blctl in a user's desktop session, where windows can be created", ""});
 }
 
 }  // namespace
@@ -388,6 +594,9 @@ int RunDoctor() {
   CheckSettingsKey(report, manager_settings::kListenerSection);
   std::string path = CheckPath(report);
   bool program = !path.empty() && CheckProgram(report, path);
+  CheckSession(report);
+  CheckWindowStation(report);
+  CheckTrialWindow(report);
   std::vector<manager_processes::ManagerWindow> windows = CheckWindows(report);
   if (program) {
     CheckWindowlessProcesses(report, path, windows);

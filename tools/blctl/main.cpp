@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <string>
 
 namespace {
@@ -45,6 +46,7 @@ void PrintToolHelp() {
       "--json prints one JSON object per call instead of a line of text.\n"
       "--timeout SECONDS ends the whole command after that time (a manager that hangs holds\n"
       "a call without end), and bounds wait.\n"
+      "An option that takes a value may be written --timeout SECONDS or --timeout=SECONDS.\n"
       "--version prints blctl's version and the loaded library's.\n\n";
   text += kExitStatusHelp;
   blctl::out::Text(text);
@@ -89,22 +91,50 @@ struct Options {
   unsigned timeoutSeconds = 0;
 };
 
-bool TakeOptions(int argc, char** argv, Options* options, Args* words) {
+// The options that take a value, the tool's own and the commands' (app start's --flags). Each
+// is written `--name VALUE` or `--name=VALUE`, alike.
+constexpr const char* kValueOptions[] = {"--timeout", "--flags"};
+
+// The words of the command line with every `--name=VALUE` of a value option split into
+// `--name` and `VALUE`, so that everything after reads one form. `pieces` keeps the split texts.
+Args SplitValueOptions(int argc, char** argv, std::deque<std::string>* pieces) {
+  Args words;
   for (int i = 1; i < argc; ++i) {
-    if (Is(argv[i], "--json")) {
+    const char* equals = std::strchr(argv[i], '=');
+    bool split = false;
+    for (const char* option : kValueOptions) {
+      size_t length = std::strlen(option);
+      split = split || (equals != nullptr && static_cast<size_t>(equals - argv[i]) == length &&
+                        std::strncmp(argv[i], option, length) == 0);
+    }
+    if (!split) {
+      words.push_back(argv[i]);
+      continue;
+    }
+    pieces->emplace_back(argv[i], static_cast<size_t>(equals - argv[i]));
+    words.push_back(pieces->back().c_str());
+    words.push_back(equals + 1);
+  }
+  return words;
+}
+
+bool TakeOptions(const Args& line, Options* options, Args* words) {
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (Is(line[i], "--json")) {
       options->json = true;
-    } else if (Is(argv[i], "--version")) {
+    } else if (Is(line[i], "--version")) {
       options->version = true;
-    } else if (Is(argv[i], "--timeout")) {
+    } else if (Is(line[i], "--timeout")) {
       unsigned long long seconds = 0;
       // Up to a day, and at least a second.
-      if (i + 1 >= argc || !blctl::ParseNumber(argv[i + 1], 86400, &seconds) || seconds == 0) {
+      if (i + 1 >= line.size() || !blctl::ParseNumber(line[i + 1], 86400, &seconds) ||
+          seconds == 0) {
         return false;
       }
       options->timeoutSeconds = static_cast<unsigned>(seconds);
       ++i;
     } else {
-      words->push_back(argv[i]);
+      words->push_back(line[i]);
     }
   }
   return true;
@@ -113,7 +143,8 @@ bool TakeOptions(int argc, char** argv, Options* options, Args* words) {
 int Run(int argc, char** argv) {
   Options options;
   Args words;
-  bool good = TakeOptions(argc, argv, &options, &words);
+  std::deque<std::string> pieces;
+  bool good = TakeOptions(SplitValueOptions(argc, argv, &pieces), &options, &words);
   blctl::out::UseJson(options.json);
   if (!good) {
     return blctl::UsageError(nullptr, "--timeout needs a number of seconds, 1 to 86400");

@@ -56,12 +56,23 @@ constexpr DWORD kErrorUnsupportedType = 1630;  // ERROR_UNSUPPORTED_TYPE
 constexpr DWORD kErrorTimeout = 1460;          // ERROR_TIMEOUT
 constexpr DWORD kErrorRequestRefused = 4320;   // ERROR_REQUEST_REFUSED
 
-// The system's text without its line end, for a line of text.
-std::string OneLine(std::string text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
-    text.pop_back();
+// What stands for a system message's inserts (%1 and the like) after a failure with `code`:
+// the program's path when the call was about it (the launch of BlSetAppStatus, whose failure
+// carries CreateProcessA's error), else words.
+std::string InsertFor(DWORD code) {
+  if (code == BL_ERR_LAUNCH_FAILED) {
+    RawValue value = ReadRawValue(manager_settings::kCoreSection, manager_settings::kPathValue);
+    if (value.status == ERROR_SUCCESS && value.type == REG_SZ && !value.Text().empty()) {
+      return value.Text();
+    }
   }
-  return text;
+  return "the program";
+}
+
+// The system's text for `error` as blctl shows it, in a line and in JSON alike (UTF-8, as
+// SystemMessage gives it: so the path goes in converted).
+std::string ReadableSystemMessage(DWORD code, DWORD error) {
+  return ReadableSystemText(sys::SystemMessage(error), out::Utf8(InsertFor(code)));
 }
 
 // blctl's own sentence for the errors whose system text does not help here, or null.
@@ -93,7 +104,7 @@ Json SystemMessageJson(DWORD code, DWORD error) {
   if (const char* own = OwnSentence(code, error)) {
     return own;
   }
-  std::string text = sys::SystemMessage(error);
+  std::string text = ReadableSystemMessage(code, error);
   return text.empty() ? Json("the system has no text for this error") : Json(text);
 }
 
@@ -139,6 +150,33 @@ bool PathApplies(DWORD code) { return code == BL_ERR_NO_PATH || code == BL_ERR_L
 
 }  // namespace
 
+std::string ReadableSystemText(std::string text, const std::string& insert) {
+  std::string filled;
+  for (size_t i = 0; i < text.size(); ++i) {
+    bool isInsert =
+        text[i] == '%' && i + 1 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9';
+    if (!isInsert) {
+      filled += text[i];
+      continue;
+    }
+    // %1 to %99, and a printf format after it between exclamation marks (%1!s!).
+    i += 1;
+    if (i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '9') {
+      ++i;
+    }
+    if (i + 1 < text.size() && text[i + 1] == '!') {
+      size_t close = text.find('!', i + 2);
+      i = close == std::string::npos ? i : close;
+    }
+    filled += insert;
+  }
+  while (!filled.empty() && (filled.back() == '\n' || filled.back() == '\r' ||
+                             filled.back() == ' ' || filled.back() == '\t')) {
+    filled.pop_back();
+  }
+  return filled;
+}
+
 DWORD SystemReasonFor(DWORD code) {
   DWORD error = sys::LastError();  // first, before any other call can change it
   switch (code) {
@@ -160,7 +198,7 @@ std::string CauseText(DWORD code, DWORD systemError) {
   if (const char* own = OwnSentence(code, systemError)) {
     return own;
   }
-  std::string text = OneLine(sys::SystemMessage(systemError));
+  std::string text = ReadableSystemMessage(code, systemError);
   return text.empty() ? "the system has no text for this error" : text;
 }
 

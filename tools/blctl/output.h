@@ -61,4 +61,9 @@ void Print(const Outcome& outcome);
 // system's words do not help or it has none, else the system's text on one line.
 std::string CauseText(DWORD code, DWORD systemError);
 
+// A system message as blctl shows it, in a line of text and in JSON alike: its inserts (%1 to
+// %99, with or without a format such as %1!s!) filled with `insert`, and its trailing line end
+// and blanks trimmed.
+std::string ReadableSystemText(std::string text, const std::string& insert);
+
 }  // namespace blctl

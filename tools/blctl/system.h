@@ -62,4 +62,41 @@ ProgramFile ExamineProgram(const std::string& path);
 // never returns included).
 [[noreturn]] void ExitNow(int status);
 
+// --- doctor: what this process can see of the desktop, and the texts its hints carry ---------
+// On the native build each answers what a test chose (system_host_control.h), and by default
+// that it cannot be asked.
+
+// The session this process runs in (ProcessIdToSessionId); known false, with the system's
+// error, when it cannot be read.
+struct SessionAnswer {
+  bool known;
+  DWORD session;
+  DWORD error;
+};
+SessionAnswer CurrentSession();
+
+// The name of this process's window station (GetUserObjectInformationA, UOI_NAME).
+struct StationAnswer {
+  bool known;
+  std::string name;
+  DWORD error;
+};
+StationAnswer WindowStation();
+
+// Whether a hidden top-level window of a class of blctl's own can be created (it is destroyed at
+// once); asked false on the native build, which has no windows of its own.
+struct TrialWindowAnswer {
+  bool asked;
+  bool created;
+  DWORD error;  // GetLastError after a failed creation; 0 when the system left none
+};
+TrialWindowAnswer TryHiddenWindow();
+
+// Whether this process runs under Wine (ntdll exports wine_get_version).
+bool UnderWine();
+
+// The text with its %VARIABLE%s expanded as this process's environment has them
+// (ExpandEnvironmentStringsA); the text as it is when it cannot be expanded.
+std::string ExpandedText(const std::string& text);
+
 }  // namespace blctl::sys

@@ -1,6 +1,7 @@
 // blctl's own system calls on the native build, linked against the library's stand-in, which
 // models only the calls the library makes: none of these is available here (see system.h).
 #include "system.h"
+#include "system_host_control.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,5 +30,29 @@ void ExitNow(int status) {
   std::fflush(stderr);
   std::_Exit(status);
 }
+
+// --- doctor: what this process can see of the desktop, and the texts its hints carry ---------
+// The answers a test chose (system_host_control.h); by default none can be asked.
+
+namespace {
+
+host_control::DesktopAnswers g_desktop;
+
+}  // namespace
+
+namespace host_control {
+
+void SetDesktopAnswers(const DesktopAnswers& answers) { g_desktop = answers; }
+void ResetDesktopAnswers() { g_desktop = DesktopAnswers(); }
+
+}  // namespace host_control
+
+SessionAnswer CurrentSession() { return g_desktop.session; }
+StationAnswer WindowStation() { return g_desktop.station; }
+TrialWindowAnswer TryHiddenWindow() { return g_desktop.window; }
+bool UnderWine() { return g_desktop.wine; }
+
+// The native build has no environment of the system's; the text stays as stored.
+std::string ExpandedText(const std::string& text) { return text; }
 
 }  // namespace blctl::sys

@@ -148,4 +148,77 @@ void ExitNow(int status) {
   ExitProcess(static_cast<UINT>(status));  // not reached: TerminateProcess does not return
 }
 
+// --- doctor: what this process can see of the desktop, and the texts its hints carry ---------
+
+SessionAnswer CurrentSession() {
+  DWORD session = 0;
+  if (!ProcessIdToSessionId(GetCurrentProcessId(), &session)) {
+    return {false, 0, GetLastError()};
+  }
+  return {true, session, 0};
+}
+
+StationAnswer WindowStation() {
+  HWINSTA station = GetProcessWindowStation();  // not to be closed: the process's own
+  if (station == nullptr) {
+    return {false, "", GetLastError()};
+  }
+  char name[256] = {};
+  DWORD needed = 0;
+  // One byte short of the buffer, so that the name always ends inside it.
+  if (!GetUserObjectInformationA(station, UOI_NAME, name, sizeof name - 1, &needed)) {
+    return {false, "", GetLastError()};
+  }
+  return {true, name, 0};
+}
+
+namespace {
+
+// The trial window's class: blctl's own, never the manager's.
+constexpr char kTrialWindowClass[] = "blctl doctor trial window";
+
+}  // namespace
+
+// A hidden top-level window (no WS_VISIBLE, no parent; not a message-only window, which Wine
+// creates even without a display), destroyed as soon as it exists; the class goes with it.
+TrialWindowAnswer TryHiddenWindow() {
+  HINSTANCE instance = GetModuleHandleA(nullptr);
+  WNDCLASSA windowClass = {};
+  windowClass.lpfnWndProc = DefWindowProcA;
+  windowClass.hInstance = instance;
+  windowClass.lpszClassName = kTrialWindowClass;
+  if (RegisterClassA(&windowClass) == 0) {
+    return {true, false, GetLastError()};
+  }
+  SetLastError(0);
+  HWND window = CreateWindowExA(0, kTrialWindowClass, "", WS_OVERLAPPED, 0, 0, 16, 16, nullptr,
+                                nullptr, instance, nullptr);
+  DWORD error = window == nullptr ? GetLastError() : 0;
+  if (window != nullptr) {
+    DestroyWindow(window);
+  }
+  UnregisterClassA(kTrialWindowClass, instance);
+  return {true, window != nullptr, error};
+}
+
+bool UnderWine() {
+  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+std::string ExpandedText(const std::string& text) {
+  DWORD needed = ExpandEnvironmentStringsA(text.c_str(), nullptr, 0);
+  if (needed == 0) {
+    return text;
+  }
+  // The count includes the terminating zero; one byte more, as the ANSI form may ask for it.
+  std::vector<char> expanded(needed + 1);
+  DWORD written =
+      ExpandEnvironmentStringsA(text.c_str(), expanded.data(), static_cast<DWORD>(expanded.size()));
+  if (written == 0 || written > expanded.size()) {
+    return text;
+  }
+  return std::string(expanded.data());
+}
+
 }  // namespace blctl::sys
