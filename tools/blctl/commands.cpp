@@ -218,8 +218,13 @@ DWORD ReadFlag(const Listener& listener) {
 // Why a switch through the manager was not confirmed, from the flag read before and after it.
 std::string UnconfirmedCause(DWORD before, DWORD after, DWORD wanted,
                              const ManagerWindow& manager) {
-  std::string who = manager.window != nullptr ? "the manager (" + PidText(manager.processId) + ")"
-                                              : "the manager";
+  std::string changed = "the flag read " + std::to_string(before) + " before the call and " +
+                        std::to_string(after) + " after it, not " + std::to_string(wanted) +
+                        ": something else changed it meanwhile; run the command again";
+  if (manager.window == nullptr) {
+    return changed;  // written here, no manager was asked: only another writer explains it
+  }
+  std::string who = "the manager (" + PidText(manager.processId) + ")";
   if (before != 0 && before != 1) {
     return "the flag read " + std::to_string(before) +
            " before the call (neither 0 nor 1), and the manager's toggle left " +
@@ -229,9 +234,7 @@ std::string UnconfirmedCause(DWORD before, DWORD after, DWORD wanted,
     return "the flag still reads " + std::to_string(after) + " after the toggle: " + who +
            " did not store the new state before answering";
   }
-  return "the flag read " + std::to_string(before) + " before the call and " +
-         std::to_string(after) + " after it, not " + std::to_string(wanted) +
-         ": something else changed it meanwhile; run the command again";
+  return changed;
 }
 
 Outcome CallCommSet(const Listener& listener, DWORD state) {
