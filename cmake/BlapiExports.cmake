@@ -45,10 +45,11 @@ function(blapi_read_exports prefix)
   set(${prefix}_BYTES ${bytes} PARENT_SCOPE)
 endfunction()
 
-# blapi_write_def(<file> DECORATED|PLAIN [NONAME]): writes the .def file, touching it only when
-# its text changes, so that nothing relinks for nothing.
+# blapi_write_def(<file> DECORATED|PLAIN [NONAME] [EXCLUDING name...]): writes the .def file,
+# touching it only when its text changes, so that nothing relinks for nothing. EXCLUDING leaves
+# those exports out (for the tests' incomplete stand-ins of the DLL).
 function(blapi_write_def output form)
-  cmake_parse_arguments(PARSE_ARGV 2 ARG "NONAME" "" "")
+  cmake_parse_arguments(PARSE_ARGV 2 ARG "NONAME" "" "EXCLUDING")
   if(NOT form MATCHES "^(DECORATED|PLAIN)$")
     message(FATAL_ERROR "blapi_write_def: form is DECORATED or PLAIN, not '${form}'")
   endif()
@@ -59,6 +60,9 @@ function(blapi_write_def output form)
   endif()
   string(APPEND text "LIBRARY BLAPI\nEXPORTS\n")
   foreach(name ordinal size IN ZIP_LISTS export_NAMES export_ORDINALS export_BYTES)
+    if(name IN_LIST ARG_EXCLUDING)
+      continue()
+    endif()
     set(entry ${name})
     if(form STREQUAL "DECORATED")
       string(APPEND entry "@${size}")

@@ -111,7 +111,7 @@ set(bad_arguments
   "comm|get|3" "comm|get|modem|network" "comm|set|modem|ON" "comm|set|modem|on|1" "comm|set|3|on"
   "app|3" "app|restart|--flags|-1" "show|log|+5" "show|file-link|0x" "show|log|4294967296"
   "help|bogus" "help|app|comm" "wait" "wait|soon" "wait|running|now" "doctor|now"
-  "show|log|1e3" "show|log|0x1g" "show|log| 5" "--timeout" "--timeout|0|version"
+  "show|log|1e3" "show|log|0x1g" "show|log| 5" "--timeout"
   "--timeout|x|status" "--timeout|-1|status" "--timeout|86401|status" "status|--timeout")
 foreach(case IN LISTS bad_arguments)
   if(case STREQUAL "-")
@@ -133,8 +133,16 @@ foreach(number IN ITEMS 010 08 0777 0x1F 0X1f 4294967295 0xFFFFFFFF)
   expect(STATUS 11 ARGS show log ${number} OUT "^BlDisplayLog: BL_ERR_NOT_RUNNING")
 endforeach()
 
-# Options stand anywhere; --version names blctl's version and the library's.
+# Options stand anywhere; --version names blctl's version and the library's. --timeout 0 sets
+# no limit.
 expect(STATUS 11 ARGS status --timeout 30 OUT "^BlCheckApiStatus: BL_ERR_NOT_RUNNING")
+expect(STATUS 11 ARGS --timeout 0 status OUT "^BlCheckApiStatus: BL_ERR_NOT_RUNNING")
+# The default time limits, the exit status of a library that could not be loaded.
+expect(STATUS 0 ARGS --help OUT "Without it: 30 s for
+status, sync-status, reset-comm, refresh-conduits, comm set and probe; 40 s for app
+stop; 160 s for app start and app restart")
+expect(STATUS 0 ARGS --help OUT "5 when BLAPI.dll could not be loaded")
+expect_json(STATUS 0 INDEX 0 KEY note VALUE null ARGS --version)
 expect(STATUS 0 ARGS --version OUT "^blctl [0-9]+\\.[0-9]+; .*; interface version 0x00010001\n$")
 expect_json(STATUS 0 INDEX 0 KEY interface_version VALUE 65537 ARGS --version)
 
@@ -160,6 +168,11 @@ expect_json(INDEX 0 KEY name VALUE BL_OK ARGS version)
 expect(STATUS 11 ARGS status
        OUT "^BlCheckApiStatus: BL_ERR_NOT_RUNNING \\(0x10000001\\): the manager is not running\n$")
 expect_json(STATUS 11 INDEX 0 KEY code VALUE 268435457 ARGS status)
+# A call that talks to the manager names it: null, none was there. comm set explains itself.
+expect_json(STATUS 11 INDEX 0 KEY manager VALUE null ARGS status)
+expect_json(STATUS 11 INDEX 0 KEY manager VALUE null ARGS show log 1)
+expect_json(STATUS 0 INDEX 0 KEY manager VALUE null ARGS app stop)
+expect_json(STATUS 0 INDEX 0 KEY explanation VALUE null ARGS comm set network off)
 # The library promises no system reason with BL_ERR_NOT_RUNNING.
 expect_json(STATUS 11 INDEX 0 KEY system_error VALUE null ARGS status)
 expect_json(STATUS 11 INDEX 0 KEY system_message VALUE null ARGS status)

@@ -4,6 +4,7 @@
 // lines of a failed start, JSON that stays valid UTF-8 whatever it carries (the BlctlCodePage
 // cases need the ANSI code page 932, which their ctest entry sets up), the refresh reply that
 // looks like a result code, and numbers without octal. Only waits that a real clock ends quickly.
+#include "support/blctl_run.h"
 #include "support/manager_process_environment.h"
 #include "support/reference_manager_process.h"
 #include "support/test_process.h"
@@ -11,7 +12,6 @@
 
 #include <blapi.h>
 #include <nlohmann/json.hpp>
-#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
@@ -29,124 +29,6 @@ using std::chrono::steady_clock;
 
 testing::Environment* const kEndManagersAtExit =
     testing::AddGlobalTestEnvironment(new EndManagersAtExit);
-
-// The folder this program was started from, with its trailing backslash: blctl.exe, BLAPI.dll
-// and the reference manager are built into it.
-std::string ProgramFolder() {
-  char path[MAX_PATH] = {};
-  DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string folder(path, length);
-  return folder.substr(0, folder.find_last_of('\\') + 1);
-}
-
-std::string BlctlPath() { return ProgramFolder() + "blctl.exe"; }
-
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
-// One run of blctl: its exit status and what it printed, each stream to a file of its own.
-struct BlctlRun {
-  bool finished = false;  // false: still running at the bound, then ended by the test
-  DWORD exitCode = 0;
-  std::string out;
-  std::string err;
-  double seconds = 0;
-  DWORD processId = 0;
-
-  // The output's lines parsed as JSON, each one object.
-  json Object(size_t index = 0) const { return ParseLine(out, index); }
-  json ErrorObject() const { return ParseLine(err, 0); }
-
-  static json ParseLine(const std::string& text, size_t index) {
-    size_t start = 0;
-    for (size_t i = 0; i < index && start != std::string::npos; ++i) {
-      start = text.find('\n', start);
-      start = start == std::string::npos ? start : start + 1;
-    }
-    if (start == std::string::npos) {
-      return json();
-    }
-    std::string line = text.substr(start, text.find('\n', start) - start);
-    return json::parse(line, nullptr, false);  // discarded (is_discarded) when not valid JSON
-  }
-};
-
-// Runs blctl with `args`; ends it after `bound` if it has not ended by then.
-BlctlRun RunBlctl(const std::vector<std::string>& args, milliseconds bound = seconds(60)) {
-  BlctlRun run;
-  std::string outPath = UniqueTemporaryPath("blctl-out");
-  std::string errPath = UniqueTemporaryPath("blctl-err");
-  SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
-  auto open = [&](const std::string& path) {
-    return CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                       &inheritable, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  };
-  HANDLE out = open(outPath);
-  HANDLE err = open(errPath);
-  EXPECT_NE(out, INVALID_HANDLE_VALUE);
-  EXPECT_NE(err, INVALID_HANDLE_VALUE);
-  std::string line = "\"" + BlctlPath() + "\"";
-  for (const std::string& arg : args) {
-    line += arg.find(' ') == std::string::npos ? " " + arg : " \"" + arg + "\"";
-  }
-  std::vector<char> commandLine(line.begin(), line.end());
-  commandLine.push_back('\0');
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdOutput = out;
-  startup.hStdError = err;
-  PROCESS_INFORMATION info = {};
-  auto start = steady_clock::now();
-  BOOL created =
-      StartTestProcess(BlctlPath().c_str(), commandLine.data(), TRUE, 0, nullptr, &startup, &info);
-  CloseHandle(out);
-  CloseHandle(err);
-  EXPECT_TRUE(created) << "blctl.exe: error " << GetLastError();
-  if (created) {
-    run.processId = info.dwProcessId;
-    run.finished =
-        WaitForSingleObject(info.hProcess, static_cast<DWORD>(bound.count())) == WAIT_OBJECT_0;
-    run.seconds = std::chrono::duration<double>(steady_clock::now() - start).count();
-    if (!run.finished) {
-      TerminateProcess(info.hProcess, 255);
-      WaitForSingleObject(info.hProcess, 5000);
-    }
-    GetExitCodeProcess(info.hProcess, &run.exitCode);
-    CloseHandle(info.hProcess);
-    CloseHandle(info.hThread);
-  }
-  // The C run-time's text mode ends each line with a carriage return: one line end for the tests.
-  auto lines = [](std::string text) {
-    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) {
-      text.erase(at, 1);
-    }
-    return text;
-  };
-  run.out = lines(ReadTextFile(outPath));
-  run.err = lines(ReadTextFile(errPath));
-  DeleteFileA(outPath.c_str());
-  DeleteFileA(errPath.c_str());
-  return run;
-}
-
-// Whether any process runs blctl.exe.
-bool BlctlProcessRuns() {
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) {
-    return false;
-  }
-  PROCESSENTRY32 entry;
-  entry.dwSize = sizeof entry;
-  bool found = false;
-  for (BOOL more = Process32First(snapshot, &entry); more && !found;
-       more = Process32Next(snapshot, &entry)) {
-    found = lstrcmpiA(entry.szExeFile, "blctl.exe") == 0;
-  }
-  CloseHandle(snapshot);
-  return found;
-}
 
 // doctor's checks by name, from its JSON object; each name may come more than once.
 struct DoctorReport {

@@ -24,6 +24,10 @@ struct Command {
 const Command* FindCommand(const char* name);
 const std::vector<const Command*>& AllCommands();
 
+// The time limit a command has unless --timeout sets another, in seconds; 0 for none: 30 for
+// the message commands, comm set and probe, 40 for app stop, 160 for app start and restart.
+unsigned DefaultTimeLimit(const Command& command, const Args& args);
+
 // The synopsis line of the tool's options, for every usage line.
 constexpr char kOptionsSynopsis[] = "[--json] [--timeout SECONDS]";
 

@@ -1,5 +1,6 @@
 #include "doctor.h"
 
+#include "library.h"
 #include "output.h"
 #include "results.h"
 #include "stored_settings.h"
@@ -184,11 +185,11 @@ class Report {
 void CheckLibrary(Report& report) {
   DWORD version = 0;
   Calling("BlGetApiVersion");
-  DWORD code = BlGetApiVersion(&version);
+  DWORD code = Blapi().GetApiVersion(&version);
   Calling("blctl doctor");
   std::string interfaceText =
       code == BL_OK ? "interface version " + Hex(version) : "no interface version";
-  bool compatible = code == BL_OK && (version >> 16) == (BL_API_VERSION >> 16);
+  bool compatible = code == BL_OK && version == BL_API_VERSION;
   std::string bits = std::to_string(sizeof(void*) * 8) + "-bit";
   sys::LoadedLibrary library = sys::LoadedBlapi();
   std::string message;

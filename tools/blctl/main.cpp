@@ -6,6 +6,7 @@
 // sentence, with a cause line when the system left a reason; or with --json one JSON object per
 // call, with the same keys for the same call. The exit statuses are listed in kExitStatusHelp.
 #include "commands.h"
+#include "library.h"
 #include "output.h"
 #include "results.h"
 #include "system.h"
@@ -26,8 +27,10 @@ using blctl::Command;
 constexpr char kExitStatusHelp[] =
     "Exit status: 0 for BL_OK; 1 when doctor found a problem (or wait cannot watch on this\n"
     "build); 2 for bad arguments (nothing called); 3 for a refresh reply of the manager's own;\n"
-    "4 when the output could not be written; 11 to 20 for BL_ERR_NOT_RUNNING (0x10000001) to\n"
-    "BL_ERR_NULL_ARG (0x1000000A); 124 when --timeout, or wait's limit, ran out.\n";
+    "4 when the output could not be written; 5 when BLAPI.dll could not be loaded or is not the\n"
+    "library (not found, the other architecture's, an export missing); 11 to 20 for\n"
+    "BL_ERR_NOT_RUNNING (0x10000001) to BL_ERR_NULL_ARG (0x1000000A); 124 when --timeout, or\n"
+    "the command's default time limit, ran out.\n";
 
 bool Is(const char* word, const char* name) { return std::strcmp(word, name) == 0; }
 bool IsHelp(const char* word) { return Is(word, "--help") || Is(word, "-h"); }
@@ -45,7 +48,10 @@ void PrintToolHelp() {
       "\nOptions may stand anywhere on the line.\n"
       "--json prints one JSON object per call instead of a line of text.\n"
       "--timeout SECONDS ends the whole command after that time (a manager that hangs holds\n"
-      "a call without end), and bounds wait.\n"
+      "a call without end), and bounds wait; --timeout 0 sets no limit. Without it: 30 s for\n"
+      "status, sync-status, reset-comm, refresh-conduits, comm set and probe; 40 s for app\n"
+      "stop; 160 s for app start and app restart; 120 s for wait; none for show (a dialog may\n"
+      "hold the call), comm get (it sends nothing), version and doctor.\n"
       "An option that takes a value may be written --timeout SECONDS or --timeout=SECONDS.\n"
       "--version prints blctl's version and the loaded library's.\n\n";
   text += kExitStatusHelp;
@@ -59,7 +65,15 @@ void PrintCommandHelp(const Command& command) {
 
 int PrintVersion() {
   DWORD version = 0;
-  bool known = BlGetApiVersion(&version) == BL_OK;
+  bool known = blctl::Blapi().GetApiVersion(&version) == BL_OK;
+  // Another interface version than the one blctl was built with is no error of its own: a note.
+  std::string note;
+  if (known && version != BL_API_VERSION) {
+    char built[16];
+    std::snprintf(built, sizeof built, "0x%08lX", static_cast<unsigned long>(BL_API_VERSION));
+    note = std::string("the library's interface version is not ") + built +
+           ", the one this blctl was built with: use the BLAPI.dll that came with it";
+  }
   blctl::sys::LoadedLibrary library = blctl::sys::LoadedBlapi();
   char interfaceText[16];
   std::snprintf(interfaceText, sizeof interfaceText, "0x%08lX",
@@ -72,6 +86,7 @@ int PrintVersion() {
     object["file_version"] =
         library.fileVersion.empty() ? blctl::Json(nullptr) : blctl::Json(library.fileVersion);
     object["interface_version"] = known ? blctl::Json(version) : blctl::Json(nullptr);
+    object["note"] = note.empty() ? blctl::Json(nullptr) : blctl::Json(note);
     blctl::out::Object(object);
   } else {
     std::string where = library.found
@@ -80,8 +95,22 @@ int PrintVersion() {
                             : std::string("library linked in (no BLAPI.dll on this build)");
     blctl::out::Line(std::string("blctl ") + BLCTL_VERSION + "; " + where + "; interface version " +
                      (known ? interfaceText : "unknown"));
+    if (!note.empty()) {
+      blctl::out::Line("note: " + note);
+    }
   }
   return blctl::kExitOk;
+}
+
+// BLAPI.dll's exports into blctl's table; on failure the reason and the fix are printed.
+bool LoadBlapi() {
+  std::string problem;
+  unsigned long systemError = 0;
+  if (blctl::LoadLibraryFunctions(&problem, &systemError)) {
+    return true;
+  }
+  blctl::ReportLibraryFailure(problem, systemError);
+  return false;
 }
 
 // The options, wherever they stand, taken out of the words; false on a bad option value.
@@ -89,6 +118,7 @@ struct Options {
   bool json = false;
   bool version = false;
   unsigned timeoutSeconds = 0;
+  bool timeoutGiven = false;
 };
 
 // The options that take a value, the tool's own and the commands' (app start's --flags). Each
@@ -126,12 +156,12 @@ bool TakeOptions(const Args& line, Options* options, Args* words) {
       options->version = true;
     } else if (Is(line[i], "--timeout")) {
       unsigned long long seconds = 0;
-      // Up to a day, and at least a second.
-      if (i + 1 >= line.size() || !blctl::ParseNumber(line[i + 1], 86400, &seconds) ||
-          seconds == 0) {
+      // Up to a day; 0 for none.
+      if (i + 1 >= line.size() || !blctl::ParseNumber(line[i + 1], 86400, &seconds)) {
         return false;
       }
       options->timeoutSeconds = static_cast<unsigned>(seconds);
+      options->timeoutGiven = true;
       ++i;
     } else {
       words->push_back(line[i]);
@@ -147,10 +177,10 @@ int Run(int argc, char** argv) {
   bool good = TakeOptions(SplitValueOptions(argc, argv, &pieces), &options, &words);
   blctl::out::UseJson(options.json);
   if (!good) {
-    return blctl::UsageError(nullptr, "--timeout needs a number of seconds, 1 to 86400");
+    return blctl::UsageError(nullptr, "--timeout needs a number of seconds, 0 to 86400");
   }
   if (options.version) {
-    return PrintVersion();
+    return LoadBlapi() ? PrintVersion() : blctl::kExitLibrary;
   }
   if (words.empty()) {
     return blctl::UsageError(nullptr, "needs a command (blctl --help lists them)");
@@ -185,11 +215,14 @@ int Run(int argc, char** argv) {
                                       : args.size() < command->minArgs ? "needs more arguments"
                                                                        : "too many arguments");
   }
-  if (options.timeoutSeconds != 0) {
-    blctl::SetTimeLimit(options.timeoutSeconds);
-    if (!command->boundsItsOwnWaits) {
-      blctl::StartTimeLimit();
-    }
+  if (!LoadBlapi()) {
+    return blctl::kExitLibrary;
+  }
+  unsigned limit =
+      options.timeoutGiven ? options.timeoutSeconds : blctl::DefaultTimeLimit(*command, args);
+  blctl::SetTimeLimit(limit, options.timeoutGiven);
+  if (limit != 0 && !command->boundsItsOwnWaits) {
+    blctl::StartTimeLimit();
   }
   return command->run(*command, args);
 }

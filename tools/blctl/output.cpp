@@ -202,11 +202,27 @@ std::string CauseText(DWORD code, DWORD systemError) {
   return text.empty() ? "the system has no text for this error" : text;
 }
 
+Json ManagerJson(const manager_processes::ManagerWindow& manager) {
+  if (manager.window == nullptr) {
+    return nullptr;
+  }
+  Json object = Json::object();
+  object["pid"] = manager.processId;
+  object["program"] = manager.program.empty() ? Json(nullptr) : Json(out::Utf8(manager.program));
+  return object;
+}
+
+std::string ManagerText(const manager_processes::ManagerWindow& manager) {
+  return "pid " + std::to_string(manager.processId) +
+         (manager.program.empty() ? "" : ", " + manager.program);
+}
+
 void Print(const Outcome& outcome) {
   bool known = !outcome.managerValue && IsResultCode(outcome.code);
   const char* name = known ? BlResultName(outcome.code) : "MANAGER_VALUE";
-  const char* sentence =
-      known ? ResultSentence(outcome.code) : "the manager replied with a value of its own";
+  std::string sentence = !outcome.sentence.empty() ? outcome.sentence
+                         : known                   ? ResultSentence(outcome.code)
+                                                   : "the manager replied with a value of its own";
   bool pathApplies = outcome.withPath && known && PathApplies(outcome.code);
   PathReport path;
   if (pathApplies) {
@@ -218,11 +234,19 @@ void Print(const Outcome& outcome) {
     for (const auto& field : outcome.fields.items()) {
       object[field.key()] = field.value();
     }
+    if (outcome.aboutManager) {
+      object["manager"] = ManagerJson(outcome.manager);
+    }
     object["code"] = outcome.code;
     object["name"] = name;
-    object["message"] = sentence;
+    object["message"] = out::Utf8(sentence);
     object["system_error"] = outcome.systemError != 0 ? Json(outcome.systemError) : Json(nullptr);
     object["system_message"] = SystemMessageJson(outcome.code, outcome.systemError);
+    if (outcome.explains) {
+      object["explanation"] =
+          outcome.explanation.empty() ? Json(nullptr) : Json(out::Utf8(outcome.explanation));
+      object["hint"] = outcome.hint.empty() ? Json(nullptr) : Json(out::Utf8(outcome.hint));
+    }
     if (outcome.withPath) {
       object["path"] = pathApplies ? path.json : Json(nullptr);
     }
@@ -232,13 +256,22 @@ void Print(const Outcome& outcome) {
   char code[16];
   std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(outcome.code));
   std::string line = std::string(outcome.call) + ": " + name + " (" + code + "): " + sentence;
+  if (outcome.aboutManager && outcome.manager.window != nullptr && !outcome.sentenceNamesManager) {
+    line += " (" + ManagerText(outcome.manager) + ")";
+  }
   if (!outcome.shown.empty()) {
     line += "; " + outcome.shown;
   }
   out::Line(line);
-  if (outcome.systemError != 0) {
-    out::Line("cause: " + CauseText(outcome.code, outcome.systemError) + " (system error " +
-              std::to_string(outcome.systemError) + ")");
+  std::string number =
+      outcome.systemError != 0 ? " (system error " + std::to_string(outcome.systemError) + ")" : "";
+  if (!outcome.explanation.empty()) {
+    out::Line("cause: " + outcome.explanation + number);
+  } else if (outcome.systemError != 0) {
+    out::Line("cause: " + CauseText(outcome.code, outcome.systemError) + number);
+  }
+  if (!outcome.hint.empty()) {
+    out::Line("hint: " + outcome.hint);
   }
   if (pathApplies) {
     out::Line(path.line);

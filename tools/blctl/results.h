@@ -16,6 +16,7 @@ constexpr int kExitProblem = 1;       // doctor found a problem; wait cannot wat
 constexpr int kExitUsage = 2;         // bad arguments: nothing was called
 constexpr int kExitManagerValue = 3;  // refresh-conduits: the manager replied with its own value
 constexpr int kExitOutputFailed = 4;  // the output could not be written
+constexpr int kExitLibrary = 5;       // BLAPI.dll could not be loaded, or is not the library
 constexpr int kExitFailureBase = 10;
 constexpr int kExitTimedOut = 124;  // the time limit ran out (the customary time-out status)
 

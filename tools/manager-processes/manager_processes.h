@@ -50,4 +50,8 @@ bool SameProgram(const std::string& left, const std::string& right);
 // not end in time).
 DWORD EndProcess(DWORD processId, UINT exitCode, DWORD waitMilliseconds);
 
+// The window the library talks to, found as the library finds it (FindWindowA of the manager's
+// class), with its process and program; `window` null (and the process 0) when there is none.
+ManagerWindow FoundManagerWindow();
+
 }  // namespace manager_processes

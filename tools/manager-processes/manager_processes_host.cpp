@@ -15,4 +15,6 @@ bool SameProgram(const std::string& left, const std::string& right) { return lef
 // No process can be opened here: the answer a process that cannot be opened gives.
 DWORD EndProcess(DWORD, UINT, DWORD) { return ERROR_ACCESS_DENIED; }
 
+ManagerWindow FoundManagerWindow() { return {nullptr, 0, ""}; }
+
 }  // namespace manager_processes

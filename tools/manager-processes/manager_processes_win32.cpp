@@ -89,4 +89,14 @@ DWORD EndProcess(DWORD processId, UINT exitCode, DWORD waitMilliseconds) {
   return waited == WAIT_OBJECT_0 ? 0 : waited == WAIT_TIMEOUT ? ERROR_TIMEOUT : GetLastError();
 }
 
+ManagerWindow FoundManagerWindow() {
+  HWND window = FindWindowA(MANAGER_WINDOW_CLASS, nullptr);
+  if (window == nullptr) {
+    return {nullptr, 0, ""};
+  }
+  DWORD processId = 0;
+  GetWindowThreadProcessId(window, &processId);
+  return {window, processId, ProgramOfProcess(processId)};
+}
+
 }  // namespace manager_processes

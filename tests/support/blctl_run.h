@@ -1,0 +1,44 @@
+// blctl.exe run from a Windows test as a user or a script runs it: its exit status and what it
+// printed on each stream, each stream to a file of its own, within a bound. Windows only.
+#pragma once
+
+#include <windows.h>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+// The folder this program was started from, with its trailing backslash: blctl.exe, BLAPI.dll
+// and the reference manager are built into it.
+std::string ProgramFolder();
+
+std::string BlctlPath();
+
+bool Contains(const std::string& text, const std::string& part);
+
+// One run of blctl.
+struct BlctlRun {
+  bool finished = false;  // false: still running at the bound, then ended by the test
+  DWORD exitCode = 0;
+  std::string out;
+  std::string err;
+  double seconds = 0;
+  DWORD processId = 0;
+
+  // The output's lines parsed as JSON, each one object (discarded when not valid JSON).
+  nlohmann::json Object(size_t index = 0) const { return ParseLine(out, index); }
+  nlohmann::json ErrorObject(size_t index = 0) const { return ParseLine(err, index); }
+
+  static nlohmann::json ParseLine(const std::string& text, size_t index);
+};
+
+// Runs blctl (the one beside this program, or `program`) with `args`; ends it after `bound` if
+// it has not ended by then. Each line end reads as "\n".
+BlctlRun RunBlctl(const std::vector<std::string>& args,
+                  std::chrono::milliseconds bound = std::chrono::seconds(60),
+                  const std::string& program = BlctlPath());
+
+// Whether any process runs blctl.exe.
+bool BlctlProcessRuns();

@@ -1,0 +1,366 @@
+// blctl.exe and the manager as a process, under Wine against the reference manager misbehaving
+// as each case needs: the manager's process named on every line about it, two managers at once,
+// a copy of the program without a window, a manager that hangs (the default time limit), a
+// switch the manager did not confirm, a refused stop; and blctl's own loading of BLAPI.dll: none
+// beside it, one of the other architecture (BLAPI_OTHER_ARCHITECTURE_DLL), one that lacks an
+// export and one of another interface version. System errors are compared by number.
+#include "support/blctl_run.h"
+#include "support/manager_process_environment.h"
+#include "support/reference_manager_process.h"
+#include "support/test_registry.h"
+
+#include <blapi.h>
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using nlohmann::json;
+using std::chrono::seconds;
+
+testing::Environment* const kEndManagersAtExit =
+    testing::AddGlobalTestEnvironment(new EndManagersAtExit);
+
+std::string Pid(DWORD processId) { return "pid " + std::to_string(processId); }
+
+// The process of the window the library talks to: the one FindWindowA finds.
+DWORD FoundManagerProcess() {
+  HWND window = FindWindowA(MANAGER_WINDOW_CLASS, nullptr);
+  DWORD processId = 0;
+  if (window != nullptr) {
+    GetWindowThreadProcessId(window, &processId);
+  }
+  return processId;
+}
+
+// Each test starts and ends with no settings and no manager; the managers it starts log to a file
+// of the test's own and open no note windows. The program path names the reference manager.
+class BlctlManagerProcess : public testing::Test {
+ protected:
+  void SetUp() override {
+    EndManagerProcesses();
+    ASSERT_TRUE(test_registry::DeleteSettings());
+    logPath_ = UniqueTemporaryPath("blctl-process") + ".log";
+    log_ = std::make_unique<ScopedEnvironmentVariable>("BLAPI_REFMGR_LOG", logPath_);
+    quiet_ = std::make_unique<ScopedEnvironmentVariable>("BLAPI_REFMGR_QUIET", "1");
+    test_registry::PutText(test_registry::SectionKey(manager_settings::kCoreSection),
+                           manager_settings::kPathValue, ReferenceManagerPath());
+  }
+
+  void TearDown() override {
+    EndManagerProcesses();
+    EXPECT_TRUE(test_registry::DeleteSettings());
+    DeleteFileA(logPath_.c_str());
+  }
+
+  std::unique_ptr<ReferenceManagerProcess> StartManager(
+      const EnvironmentVariables& environment = {}) {
+    auto manager = std::make_unique<ReferenceManagerProcess>();
+    EXPECT_TRUE(manager->Start(environment)) << "error " << manager->LastError();
+    EXPECT_NE(manager->WaitForWindow(seconds(20)), nullptr);
+    return manager;
+  }
+
+  static void StoreFlag(const char* name, DWORD flag) {
+    test_registry::PutNumber(test_registry::SectionKey(manager_settings::kListenerSection), name,
+                             flag);
+  }
+
+  std::string logPath_;
+  std::unique_ptr<ScopedEnvironmentVariable> log_;
+  std::unique_ptr<ScopedEnvironmentVariable> quiet_;
+};
+
+// --- the manager's process on every line about it -----------------------------------------
+
+TEST_F(BlctlManagerProcess, NamesTheManagerOnStatusOnAStartAndInJson) {
+  // No manager: the key is there, null; comm get sends nothing and has no such key.
+  json none = RunBlctl({"--json", "status"}).Object();
+  ASSERT_TRUE(none.contains("manager")) << none.dump();
+  EXPECT_TRUE(none["manager"].is_null());
+  EXPECT_FALSE(RunBlctl({"--json", "comm", "get", "local"}).Object().contains("manager"));
+
+  // blctl starts it: the new manager is named, found after the start.
+  BlctlRun start = RunBlctl({"--json", "app", "start"});
+  EXPECT_EQ(start.exitCode, 0u) << start.out << start.err;
+  DWORD started = FoundManagerProcess();
+  ASSERT_NE(started, 0u);
+  EXPECT_EQ(start.Object()["manager"]["pid"], started) << start.out;
+  EXPECT_TRUE(start.Object()["manager"]["program"].is_string());
+
+  BlctlRun status = RunBlctl({"status"});
+  EXPECT_EQ(status.exitCode, 0u);
+  EXPECT_EQ(
+      status.out.rfind(
+          "BlCheckApiStatus: BL_OK (0x00000000): the manager answers (" + Pid(started) + ", ", 0),
+      0u)
+      << status.out;
+  EXPECT_TRUE(Contains(status.out, "reference-manager.exe)\n")) << status.out;
+  EXPECT_EQ(status.err, "") << "one manager: no note";
+
+  json object = RunBlctl({"--json", "sync-status"}).Object();
+  EXPECT_EQ(object["manager"]["pid"], started) << object.dump();
+
+  // Started again while it runs: nothing is started, and the switches are not applied.
+  BlctlRun again = RunBlctl({"app", "start", "-d"});
+  EXPECT_EQ(again.exitCode, 0u);
+  EXPECT_TRUE(Contains(again.out, "BL_OK (0x00000000): already running (" + Pid(started) +
+                                      "); not started again, so the switches are not applied: "
+                                      "use restart\n"))
+      << again.out;
+  EXPECT_EQ(LogLinesOf(ReadManagerLog(logPath_), "start").size(), 1u);
+}
+
+// --- two managers ----------------------------------------------------------------------------
+
+TEST_F(BlctlManagerProcess, TwoManagersGiveANoteAndAStopSaysWhichOneRemains) {
+  EnvironmentVariables several = {{"BLAPI_REFMGR_MULTIPLE_INSTANCES", "1"}};
+  auto first = StartManager(several);
+  auto second = StartManager(several);
+  DWORD talkedTo = FoundManagerProcess();
+  DWORD other = talkedTo == first->Id() ? second->Id() : first->Id();
+
+  BlctlRun status = RunBlctl({"status"});
+  EXPECT_EQ(status.exitCode, 0u);
+  EXPECT_TRUE(Contains(status.err, "note: 2 manager windows are open (pids ")) << status.err;
+  EXPECT_TRUE(Contains(status.err, std::to_string(first->Id())));
+  EXPECT_TRUE(Contains(status.err, std::to_string(second->Id())));
+  EXPECT_TRUE(Contains(status.err, "the library talks to " + Pid(talkedTo))) << status.err;
+  json note = RunBlctl({"--json", "status"}).ErrorObject();
+  EXPECT_EQ(note["note"], "several managers") << note.dump();
+  EXPECT_EQ(note["talks_to"], talkedTo);
+  EXPECT_EQ(note["pids"].size(), 2u);
+
+  // The stop closes the one it asked; the library's wait then sees the other one's window.
+  BlctlRun stop = RunBlctl({"app", "stop"});
+  EXPECT_EQ(stop.exitCode, 16u) << stop.out;  // BL_ERR_STOP_FAILED
+  EXPECT_TRUE(Contains(stop.out, "BL_ERR_STOP_FAILED (0x10000006): the manager (" + Pid(talkedTo) +
+                                     ") quit; another one (" + Pid(other) +
+                                     ") is still running: run blctl app stop again\n"))
+      << stop.out;
+  EXPECT_TRUE(Contains(stop.out, "(system error 1460)")) << stop.out;
+  EXPECT_FALSE(Contains(stop.out, "refused")) << stop.out;
+}
+
+// --- a copy without a window -----------------------------------------------------------------
+
+// A start that timed out leaves its copy running without a window; the next start lists it with
+// the command that ends it, and goes ahead all the same (its own copy finds the first one running
+// and ends; the time limit ends the wait here).
+TEST_F(BlctlManagerProcess, ACopyWithoutAWindowIsListedBeforeTheNextStart) {
+  ReferenceManagerProcess windowless;
+  ASSERT_TRUE(windowless.Start({{"BLAPI_REFMGR_WINDOW_DELAY", "never"}}));
+  ASSERT_TRUE(WaitForLogLine(logPath_, "window-never", windowless.Id(), seconds(10)));
+  std::string pid = std::to_string(windowless.Id());
+
+  BlctlRun start = RunBlctl({"--timeout", "5", "app", "start"});
+  EXPECT_EQ(start.exitCode, 124u) << start.out << start.err;
+  EXPECT_TRUE(Contains(start.err, "note: process " + pid + " of \"")) << start.err;
+  EXPECT_TRUE(Contains(start.err, "runs without a manager window")) << start.err;
+  EXPECT_TRUE(Contains(start.err, "end it: taskkill /PID " + pid + " /F\n")) << start.err;
+  EXPECT_TRUE(WaitForLogLine(logPath_, "already-running", 0, seconds(10)))
+      << "the start did not go ahead";
+
+  json note = RunBlctl({"--json", "--timeout", "3", "app", "restart"}).ErrorObject();
+  EXPECT_EQ(note["note"], "copy without window") << note.dump();
+  EXPECT_EQ(note["pid"], windowless.Id());
+  EXPECT_EQ(note["end"], "taskkill /PID " + pid + " /F");
+  windowless.Terminate();
+}
+
+// --- a manager that hangs --------------------------------------------------------------------
+
+// Plain `blctl status`, no --timeout: its default limit of 30 s ends it with 124, naming the call,
+// the manager's process and the way on. No blctl is left behind; the test ends the manager.
+TEST_F(BlctlManagerProcess, AHungManagerEndsStatusAtItsDefaultLimit) {
+  auto manager = StartManager({{"BLAPI_REFMGR_HANG_CMD", "0"}});
+  std::string pid = std::to_string(manager->Id());
+
+  BlctlRun status = RunBlctl({"status"}, seconds(120));
+  ASSERT_TRUE(status.finished) << "blctl status still ran after 120 s";
+  EXPECT_EQ(status.exitCode, 124u) << status.out << status.err;
+  EXPECT_GE(status.seconds, 29.0);
+  EXPECT_LT(status.seconds, 60.0);
+  EXPECT_TRUE(Contains(status.err, "blctl: BlCheckApiStatus did not return within 30 s "))
+      << status.err;
+  EXPECT_TRUE(Contains(status.err, "the manager (pid " + pid + ")")) << status.err;
+  EXPECT_TRUE(Contains(status.err, "it may be hung: blctl doctor; taskkill /PID " + pid + " /F\n"))
+      << status.err;
+  EXPECT_EQ(status.err.find("waiting for"), std::string::npos) << "no console: no waiting line";
+
+  json error = RunBlctl({"--json", "--timeout", "2", "sync-status"}).ErrorObject();
+  EXPECT_EQ(error["error"], "timeout") << error.dump();
+  EXPECT_EQ(error["call"], "BlGetSyncStatus");
+  EXPECT_EQ(error["manager"]["pid"], manager->Id());
+
+  EXPECT_FALSE(BlctlProcessRuns());
+  EXPECT_TRUE(EndProcess(manager->Id()));
+}
+
+// --- results that explain themselves ---------------------------------------------------------
+
+TEST_F(BlctlManagerProcess, AnUnconfirmedSwitchSaysWhatTheFlagRead) {
+  // A stored 7 counts as on for the manager's toggle, which leaves 0.
+  StoreFlag("Network", 7);
+  auto manager = StartManager();
+  BlctlRun seven = RunBlctl({"comm", "set", "network", "on"});
+  EXPECT_EQ(seven.exitCode, 13u) << seven.out;  // BL_ERR_NOT_CONFIRMED
+  EXPECT_TRUE(Contains(seven.out,
+                       "\ncause: the flag read 7 before the call (neither 0 nor 1), and the "
+                       "manager's toggle left 0: run the command again, or store a flag (blctl "
+                       "doctor)\n"))
+      << seven.out;
+  manager->Terminate();
+
+  // A manager that switches without storing: the flag still reads what it read.
+  StoreFlag("Network", 0);
+  manager = StartManager({{"BLAPI_REFMGR_NO_STORE", "network"}});
+  std::string pid = std::to_string(manager->Id());
+  BlctlRun unstored = RunBlctl({"comm", "set", "network", "on"});
+  EXPECT_EQ(unstored.exitCode, 13u) << unstored.out;
+  EXPECT_TRUE(
+      Contains(unstored.out, "\ncause: the flag still reads 0 after the toggle: the manager (pid " +
+                                 pid + ") did not store the new state before answering\n"))
+      << unstored.out;
+  json object = RunBlctl({"--json", "comm", "set", "network", "on"}).Object();
+  EXPECT_EQ(object["manager"]["pid"], manager->Id());
+  EXPECT_TRUE(Contains(object["explanation"].get<std::string>(), "still reads 0"));
+  EXPECT_TRUE(object["system_error"].is_null());
+
+  // Confirmed: the keys are the same, the explanation null.
+  StoreFlag("Modem", 0);
+  json done = RunBlctl({"--json", "comm", "set", "modem", "on"}).Object();
+  EXPECT_EQ(done["code"], BL_OK) << done.dump();
+  EXPECT_TRUE(done.contains("explanation") && done["explanation"].is_null());
+}
+
+TEST_F(BlctlManagerProcess, ARefusedStopGivesThePidAndTheWayOn) {
+  auto manager = StartManager({{"BLAPI_REFMGR_QUIT", "refuse"}});
+  std::string pid = std::to_string(manager->Id());
+  BlctlRun stop = RunBlctl({"app", "stop"});
+  EXPECT_EQ(stop.exitCode, 16u) << stop.out;
+  EXPECT_TRUE(Contains(stop.out, "\ncause: the manager (pid " + pid +
+                                     ") did not acknowledge the quit (system error 4320)\n"))
+      << stop.out;
+  EXPECT_TRUE(Contains(stop.out, "\nhint: close it from its own window, or end it: taskkill /PID " +
+                                     pid + " (taskkill /PID " + pid + " /F to force)\n"))
+      << stop.out;
+  json object = RunBlctl({"--json", "app", "stop"}).Object();
+  EXPECT_EQ(object["system_error"], ERROR_REQUEST_REFUSED);
+  EXPECT_EQ(object["manager"]["pid"], manager->Id());
+  EXPECT_TRUE(Contains(object["hint"].get<std::string>(), "taskkill /PID " + pid));
+}
+
+// --- blctl's own loading of BLAPI.dll --------------------------------------------------------
+
+// A folder of its own with a copy of blctl.exe and, when given, a DLL copied beside it as
+// BLAPI.dll; removed at the end.
+class BlctlCopy {
+ public:
+  explicit BlctlCopy(const std::string& dll = "") : folder_(UniqueTemporaryPath("blctl-copy")) {
+    EXPECT_TRUE(CreateDirectoryA(folder_.c_str(), nullptr));
+    EXPECT_TRUE(CopyFileA(BlctlPath().c_str(), Program().c_str(), FALSE));
+    if (!dll.empty()) {
+      EXPECT_TRUE(CopyFileA(dll.c_str(), Dll().c_str(), FALSE)) << dll;
+    }
+  }
+  ~BlctlCopy() {
+    DeleteFileA(Program().c_str());
+    DeleteFileA(Dll().c_str());
+    RemoveDirectoryA(folder_.c_str());
+  }
+  BlctlCopy(const BlctlCopy&) = delete;
+  BlctlCopy& operator=(const BlctlCopy&) = delete;
+
+  std::string Program() const { return folder_ + "\\blctl.exe"; }
+  std::string Dll() const { return folder_ + "\\BLAPI.dll"; }
+  BlctlRun Run(const std::vector<std::string>& args) const {
+    return RunBlctl(args, seconds(60), Program());
+  }
+
+ private:
+  std::string folder_;
+};
+
+std::string ForeignDll(const char* variant) {
+  return ProgramFolder() + "foreign-blapi\\" + variant + "\\BLAPI.dll";
+}
+
+TEST(BlctlLibrary, NoDllBesideIt) {
+  BlctlCopy alone;
+  for (const char* command : {"status", "version"}) {
+    BlctlRun run = alone.Run({command});
+    EXPECT_EQ(run.exitCode, 5u) << command;
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(Contains(run.err, "blctl: BLAPI.dll was not found (system error 126)")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "beside blctl.exe")) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+  }
+  json error = alone.Run({"--json", "--version"}).ErrorObject();
+  EXPECT_EQ(error["error"], "library") << error.dump();
+  EXPECT_EQ(error["system_error"], ERROR_MOD_NOT_FOUND);
+  // Help and usage errors need no library.
+  EXPECT_EQ(alone.Run({"--help"}).exitCode, 0u);
+  EXPECT_EQ(alone.Run({"frobnicate"}).exitCode, 2u);
+}
+
+TEST(BlctlLibrary, ADllThatLacksAnExport) {
+  BlctlCopy copy(ForeignDll("missing-export"));
+  BlctlRun run = copy.Run({"status"});
+  EXPECT_EQ(run.exitCode, 5u) << run.out << run.err;
+  EXPECT_TRUE(Contains(run.err, "BLAPI.dll lacks the export BlDisplayFileLink (ordinal 1110): "))
+      << run.err;
+  EXPECT_TRUE(Contains(run.err, "blctl-copy")) << "the DLL's path: " << run.err;
+  json error = copy.Run({"--json", "version"}).ErrorObject();
+  EXPECT_EQ(error["error"], "library");
+  EXPECT_TRUE(error["system_error"].is_null());
+}
+
+// All twelve exports, but another interface version: --version notes it, doctor's library line
+// is a problem.
+TEST(BlctlLibrary, AnotherInterfaceVersion) {
+  BlctlCopy copy(ForeignDll("other-version"));
+  BlctlRun version = copy.Run({"--version"});
+  EXPECT_EQ(version.exitCode, 0u) << version.out << version.err;
+  EXPECT_TRUE(Contains(version.out,
+                       "interface version 0x00020000\nnote: the library's interface "
+                       "version is not 0x00010001"))
+      << version.out;
+  json object = copy.Run({"--json", "--version"}).Object();
+  EXPECT_EQ(object["interface_version"], 0x00020000u);
+  EXPECT_TRUE(object["note"].is_string());
+  EXPECT_TRUE(RunBlctl({"--json", "--version"}).Object()["note"].is_null());
+
+  BlctlRun doctor = copy.Run({"doctor"});
+  EXPECT_EQ(doctor.exitCode, 1u);
+  EXPECT_EQ(doctor.out.rfind("problem library: ", 0), 0u) << doctor.out;
+  EXPECT_TRUE(Contains(doctor.out, "blctl was built for 0x00010001")) << doctor.out;
+}
+
+// BLAPI_OTHER_ARCHITECTURE_DLL names a BLAPI.dll of the other architecture (the 64-bit tree's
+// entries set it, in the prefix that runs both kinds).
+TEST(BlctlLibrary, TheOtherArchitecturesDll) {
+  char dll[MAX_PATH] = {};
+  if (GetEnvironmentVariableA("BLAPI_OTHER_ARCHITECTURE_DLL", dll, sizeof dll) == 0) {
+    GTEST_SKIP() << "BLAPI_OTHER_ARCHITECTURE_DLL is not set";
+  }
+  BlctlCopy copy(dll);
+  std::string own = std::to_string(sizeof(void*) * 8) + "-bit";
+  std::string other = sizeof(void*) == 8 ? "32-bit" : "64-bit";
+  BlctlRun run = copy.Run({"status"});
+  EXPECT_EQ(run.exitCode, 5u) << run.out << run.err;
+  EXPECT_TRUE(Contains(run.err, copy.Dll() + " is a " + other + " DLL (system error 193)"))
+      << run.err;
+  EXPECT_TRUE(Contains(run.err, "this blctl is " + own + ": it needs the " + own + " BLAPI.dll"))
+      << run.err;
+  EXPECT_TRUE(Contains(run.err, sizeof(void*) == 8 ? "the x64 folder's" : "the x86 folder's"));
+  EXPECT_EQ(copy.Run({"--json", "status"}).ErrorObject()["system_error"], ERROR_BAD_EXE_FORMAT);
+}
+
+}  // namespace

@@ -1,0 +1,22 @@
+// What both builds print about a library that could not be loaded (see library.h).
+#include "library.h"
+
+#include "output.h"
+#include "results.h"
+
+namespace blctl {
+
+int ReportLibraryFailure(const std::string& problem, unsigned long systemError) {
+  if (out::JsonWanted()) {
+    Json object = Json::object();
+    object["error"] = "library";
+    object["system_error"] = systemError != 0 ? Json(systemError) : Json(nullptr);
+    object["message"] = out::Utf8(problem);
+    out::ErrorObject(object);
+  } else {
+    out::Error("blctl: " + problem + "\n");
+  }
+  return kExitLibrary;
+}
+
+}  // namespace blctl

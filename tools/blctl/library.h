@@ -1,0 +1,39 @@
+// BLAPI.dll as blctl reaches it: one table of the twelve exports, filled once before the first
+// call. The Windows build loads the DLL itself (library_win32.cpp), so that a missing or wrong
+// DLL is blctl's own one-line message and exit status 5 instead of the system loader's silence;
+// the native build links the library in and fills the same table with it (library_host.cpp).
+#pragma once
+
+#include <blapi.h>
+
+#include <string>
+
+namespace blctl {
+
+struct LibraryFunctions {
+  decltype(&::BlGetApiVersion) GetApiVersion = nullptr;
+  decltype(&::BlGetSyncStatus) GetSyncStatus = nullptr;
+  decltype(&::BlCheckApiStatus) CheckApiStatus = nullptr;
+  decltype(&::BlDisplayCustomDlg) DisplayCustomDlg = nullptr;
+  decltype(&::BlDisplaySetupDlg) DisplaySetupDlg = nullptr;
+  decltype(&::BlDisplayLog) DisplayLog = nullptr;
+  decltype(&::BlResetComm) ResetComm = nullptr;
+  decltype(&::BlSetCommStatus) SetCommStatus = nullptr;
+  decltype(&::BlGetCommStatus) GetCommStatus = nullptr;
+  decltype(&::BlRefreshConduitInfo) RefreshConduitInfo = nullptr;
+  decltype(&::BlSetAppStatus) SetAppStatus = nullptr;
+  decltype(&::BlDisplayFileLink) DisplayFileLink = nullptr;
+};
+
+// Fills the table: true when every export was found. Otherwise `problem` is one line that gives
+// the reason and the fix, and `systemError` the system's error where there is one (else 0).
+bool LoadLibraryFunctions(std::string* problem, unsigned long* systemError);
+
+// The table; only valid after LoadLibraryFunctions succeeded.
+const LibraryFunctions& Blapi();
+
+// Prints a failed load (a line on standard error, or a JSON object there with --json) and
+// returns kExitLibrary.
+int ReportLibraryFailure(const std::string& problem, unsigned long systemError);
+
+}  // namespace blctl
