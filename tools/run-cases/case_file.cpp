@@ -181,7 +181,7 @@ class CaseReader {
         set(index);
         return true;
       }
-      list += (index++ == 0 ? "" : " or ") + std::string(word);
+      list += (index++ == 0 ? "" : " nor ") + std::string(word);
     }
     return Fail("\"" + value_ + "\" is neither " + list);
   }
