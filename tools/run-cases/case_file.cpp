@@ -52,20 +52,6 @@ std::string ReadValue(const std::string& path, const std::string& section, const
   }
 }
 
-std::vector<std::string> SplitTexts(const std::string& value) {
-  std::vector<std::string> texts;
-  const std::string separator = " && ";
-  size_t start = 0;
-  for (;;) {
-    size_t end = value.find(separator, start);
-    texts.push_back(value.substr(start, end == std::string::npos ? end : end - start));
-    if (end == std::string::npos) {
-      return texts;
-    }
-    start = end + separator.size();
-  }
-}
-
 // 0 Local, 1 Modem, 2 Network, or -1.
 int ListenerIndex(const std::string& name) {
   for (int i = 0; i < kListeners; ++i) {
@@ -120,11 +106,11 @@ class CaseReader {
       return Number(&case_->expectedExit, "an exit status, decimal or 0x hexadecimal");
     }
     if (Equal(key, "expect.output")) {
-      case_->expectedOutput = SplitTexts(value);
+      case_->expectedOutput = SplitText(value, " && ");
       return true;
     }
     if (Equal(key, "expect.log")) {
-      case_->expectedLog = SplitTexts(value);
+      case_->expectedLog = SplitText(value, " && ");
       return true;
     }
     if (StartsWith(key, kRefmgrPrefix)) {
@@ -243,6 +229,19 @@ bool ReadCase(const std::string& path, const std::string& section, Case* result,
 }
 
 }  // namespace
+
+std::vector<std::string> SplitText(const std::string& text, const std::string& separator) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (;;) {
+    size_t end = text.find(separator, start);
+    parts.push_back(text.substr(start, end == std::string::npos ? end : end - start));
+    if (end == std::string::npos) {
+      return parts;
+    }
+    start = end + separator.size();
+  }
+}
 
 bool ParseNumber(const std::string& text, DWORD* value) {
   unsigned long long number = 0;

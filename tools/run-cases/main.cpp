@@ -47,19 +47,6 @@ int BadUse(const std::string& message) {
   return kBadUse;
 }
 
-std::vector<std::string> SplitNames(const std::string& text) {
-  std::vector<std::string> names;
-  size_t start = 0;
-  for (;;) {
-    size_t end = text.find(',', start);
-    names.push_back(text.substr(start, end == std::string::npos ? end : end - start));
-    if (end == std::string::npos) {
-      return names;
-    }
-    start = end + 1;
-  }
-}
-
 bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
   int i = 1;
   for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
@@ -70,7 +57,7 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
       return false;
     }
     if (word == "--only") {
-      for (const std::string& name : SplitNames(argv[++i])) {
+      for (const std::string& name : SplitText(argv[++i], ",")) {
         options->only.push_back(name);
       }
     } else if (word == "--junit") {

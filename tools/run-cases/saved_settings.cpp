@@ -1,5 +1,7 @@
 #include "saved_settings.h"
 
+#include "case_file.h"
+
 #include <platform/owned_handle.h>
 
 #include <cstdio>
@@ -47,19 +49,6 @@ bool FromHex(const std::string& text, std::string* bytes) {
     *bytes += static_cast<char>(high * 16 + low);
   }
   return true;
-}
-
-std::vector<std::string> Split(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  for (;;) {
-    size_t end = text.find(separator, start);
-    parts.push_back(text.substr(start, end == std::string::npos ? end : end - start));
-    if (end == std::string::npos) {
-      return parts;
-    }
-    start = end + 1;
-  }
 }
 
 bool ReadWholeFile(const std::string& path, std::string* text) {
@@ -127,7 +116,7 @@ bool RestoreSettings(const std::string& path, std::string* error) {
     *error = SystemError(("cannot read " + path).c_str(), GetLastError());
     return false;
   }
-  std::vector<std::string> lines = Split(text, '\n');
+  std::vector<std::string> lines = SplitText(text, "\n");
   if (lines.empty() || lines[0] != kHeader) {
     *error = path + " is not a file of saved settings";
     return false;
@@ -138,7 +127,7 @@ bool RestoreSettings(const std::string& path, std::string* error) {
     if (lines[i].empty()) {
       continue;
     }
-    std::vector<std::string> fields = Split(lines[i], '\t');
+    std::vector<std::string> fields = SplitText(lines[i], "\t");
     const SettingName* setting = nullptr;
     for (const SettingName& known : CaseSettings()) {
       if (fields.size() >= 3 && fields[0] == known.section && fields[1] == known.name) {

@@ -27,11 +27,11 @@ using std::chrono::seconds;
 testing::Environment* const kEndManagersAtExit =
     testing::AddGlobalTestEnvironment(new EndManagersAtExit);
 
+// The folder of the reference manager, with its trailing backslash: the kit, its client and the
+// manager are built into the folder of this program.
 std::string ProgramFolder() {
-  char path[MAX_PATH] = {};
-  DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string folder(path, length);
-  return folder.substr(0, folder.find_last_of('\\') + 1);
+  std::string manager = ReferenceManagerPath();
+  return manager.substr(0, manager.find_last_of('\\') + 1);
 }
 
 std::string KitPath() { return ProgramFolder() + "run-cases.exe"; }
