@@ -23,6 +23,14 @@ double MillisecondsSince(steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(steady_clock::now() - start).count();
 }
 
+// Sends CMD_STATUS to the window and says how long the send took.
+LRESULT TimedStatusSend(HWND window, const char* what) {
+  auto start = steady_clock::now();
+  LRESULT reply = SendMessageA(window, MANAGER_API_MESSAGE, CMD_STATUS, 0);
+  std::printf("%s: %.3f ms\n", what, MillisecondsSince(start));
+  return reply;
+}
+
 class ExitAndLateTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -51,11 +59,7 @@ class ExitAndLateTest : public testing::Test {
 TEST_F(ExitAndLateTest, ExitOnCommandEndsTheSendWithZero) {
   HWND window = Start("BLAPI_REFMGR_EXIT_CMD", "0");
   ASSERT_NE(window, nullptr);
-  auto start = steady_clock::now();
-  LRESULT reply = SendMessageA(window, MANAGER_API_MESSAGE, CMD_STATUS, 0);
-  double took = MillisecondsSince(start);
-  std::printf("send to a manager that exits on it: %.3f ms\n", took);
-  EXPECT_EQ(reply, 0);
+  EXPECT_EQ(TimedStatusSend(window, "send to a manager that exits on it"), 0);
   EXPECT_TRUE(manager_.WaitForExit(milliseconds(5000)));
   EXPECT_EQ(manager_.ExitCode(), 3u);
   std::vector<ManagerLogLine> log = ReadManagerLog(log_);
@@ -103,11 +107,10 @@ TEST_F(ExitAndLateTest, LateAnswerComesAfterTheDelayWithTheUsualReply) {
   HWND window = Start("BLAPI_REFMGR_LATE_0", "400");
   ASSERT_NE(window, nullptr);
   auto start = steady_clock::now();
-  LRESULT reply = SendMessageA(window, MANAGER_API_MESSAGE, CMD_STATUS, 0);
-  double took = MillisecondsSince(start);
-  std::printf("late status send: %.1f ms\n", took);
+  LRESULT reply = TimedStatusSend(window, "late status send");
   EXPECT_EQ(static_cast<DWORD>(reply), static_cast<DWORD>(MANAGER_ACK));
-  EXPECT_GE(took, 400.0);
+  // The answer waited for the delay (a lower bound of the behaviour, not a speed).
+  EXPECT_GE(MillisecondsSince(start), 400.0);
   std::vector<ManagerLogLine> log = ReadManagerLog(log_);
   ASSERT_EQ(LogLinesOf(log, "late").size(), 1u);
   EXPECT_EQ(LogLinesOf(log, "late")[0].Field("delay"), "400");
