@@ -4,7 +4,8 @@
 #   make test    build the presets (host, fuzz, host-plain, windows, windows64) and run every
 #                test of each, the consumer tests and the fuzzers' corpora included; goes on
 #                past a failing preset and names every one that failed at the end
-#   make dist    build both Windows presets and pack build/blapi-<version>-windows.zip
+#   make dist    build what the zip holds (the DLLs, blctl, the reference manager, the case runner)
+#                for both architectures and pack build/blapi-<version>-windows.zip
 #   make bench   cross-build bench/ and run every benchmark under Wine, then count the text
 #                buffer's instructions under callgrind (bench/README.md)
 #   make fuzz    run each fuzzer for FUZZ_SECONDS (default 60) and add what it finds to its corpus
@@ -42,7 +43,14 @@ test: deps
 	if [ -n "$$failed" ]; then echo "make test: failing presets:$$failed" >&2; exit 1; fi; \
 	echo "make test: every preset passed"
 
-dist: windows windows64
+# Only the programs the zip holds are built, no test program; BLAPI's target makes the import
+# libraries too, and configuring writes the packages' files.
+DIST_TARGETS := BLAPI blctl reference-manager run-cases
+dist: deps
+	cmake --preset windows
+	cmake --build --preset windows -j $(JOBS) --target $(DIST_TARGETS)
+	cmake --preset windows64
+	cmake --build --preset windows64 -j $(JOBS) --target $(DIST_TARGETS)
 	cmake -DSOURCE_DIR=$(CURDIR) -DBUILD_32=$(CURDIR)/build/windows \
 	  -DBUILD_64=$(CURDIR)/build/windows64 -DOUTPUT_DIR=$(CURDIR)/build -P cmake/make-dist.cmake
 

@@ -2,9 +2,10 @@
 # trees (built already): in one folder blapi-<version>-windows/,
 #   README.txt            what is where and how to use it (cmake/dist/README.txt.in)
 #   x86/, x64/            each tree as `cmake --install` lays it out, with blctl.exe in bin/
-#   testing/x86/, x64/    the reference manager, apart from the library, with testing/README.txt
-#                         (docs/testing-clients.md as it is) and the page's example in
-#                         testing/example/ (docs/examples/client-test)
+#   testing/x86/, x64/    the reference manager and the case runner, apart from the library, with
+#                         testing/README.txt (docs/testing-clients.md without the lines that mark
+#                         the source tree's copies) and the page's example in testing/example/
+#                         (docs/examples/client-test)
 # <version> is the product version, which the installed package version file carries from
 # project(VERSION); both trees must have the same. `make dist` runs this:
 #
@@ -62,8 +63,10 @@ file(RENAME ${OUTPUT_DIR}/${name}.stage ${stage}/${name})
 set(VERSION ${version})
 configure_file(${SOURCE_DIR}/cmake/dist/README.txt.in ${stage}/${name}/README.txt @ONLY)
 # The testing page is written in plain Markdown, which reads as text: one text, in the tree and in
-# the zip.
-file(COPY_FILE ${SOURCE_DIR}/docs/testing-clients.md ${stage}/${name}/testing/README.txt)
+# the zip, but for the "<!-- file: PATH -->" lines that tie each copy on the page to its file in
+# the source tree, which the zip does not hold.
+include(${SOURCE_DIR}/cmake/dist/testing_readme.cmake)
+blapi_write_testing_readme(${SOURCE_DIR}/docs/testing-clients.md ${stage}/${name}/testing/README.txt)
 file(GLOB example_files ${SOURCE_DIR}/docs/examples/client-test/*)
 file(COPY ${example_files} DESTINATION ${stage}/${name}/testing/example)
 
@@ -75,4 +78,4 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "packing ${archive} failed: ${error}")
 endif()
 file(REMOVE_RECURSE ${stage})
-message(STATUS "wrote ${archive}")
+message(STATUS "the zip: ${archive}")

@@ -1,7 +1,8 @@
 # Packs the distribution archive as `make dist` does (cmake/make-dist.cmake) into OUTPUT_DIR,
 # then checks it as a user receives it: its listing is exactly the one below, and unpacked, each
 # BLAPI.dll is of its folder's architecture and the very file its build made, README.txt
-# names the version, and testing/ holds the testing page and its example as the tree has them.
+# names the version, and testing/ holds the case runner beside the reference manager, the testing
+# page without the source tree's markers, and its example as the tree has them.
 #
 #   cmake -DSOURCE_DIR=. -DBUILD_32=build/windows -DBUILD_64=build/windows64
 #         -DOUTPUT_DIR=build/windows64/dist-test -DVERSION=1.1
@@ -30,7 +31,8 @@ endif()
 include(${CMAKE_CURRENT_LIST_DIR}/installed_files.cmake)
 set(tree_files ${blapi_installed_files} bin/blctl.exe)
 set(expected ${name}/README.txt ${name}/testing/README.txt
-  ${name}/testing/x86/reference-manager.exe ${name}/testing/x64/reference-manager.exe)
+  ${name}/testing/x86/reference-manager.exe ${name}/testing/x64/reference-manager.exe
+  ${name}/testing/x86/run-cases.exe ${name}/testing/x64/run-cases.exe)
 file(GLOB example_files RELATIVE ${SOURCE_DIR}/docs/examples/client-test
      ${SOURCE_DIR}/docs/examples/client-test/*)
 foreach(file IN LISTS example_files)
@@ -77,7 +79,8 @@ foreach(arch x86 x64)
     set(format pei-x86-64)
     set(built ${BUILD_64}/bin/BLAPI.dll)
   endif()
-  foreach(program bin/BLAPI.dll bin/blctl.exe ../testing/${arch}/reference-manager.exe)
+  foreach(program bin/BLAPI.dll bin/blctl.exe ../testing/${arch}/reference-manager.exe
+          ../testing/${arch}/run-cases.exe)
     execute_process(COMMAND ${objdump} -f ${root}/${arch}/${program} OUTPUT_VARIABLE header
                     RESULT_VARIABLE status)
     if(NOT status EQUAL 0 OR NOT header MATCHES "file format ${format}\n")
@@ -95,7 +98,18 @@ file(READ ${root}/README.txt readme)
 if(NOT readme MATCHES "^BLAPI ${VERSION}:")
   message(FATAL_ERROR "README.txt does not begin with the version ${VERSION}")
 endif()
-set(copies testing/README.txt docs/testing-clients.md)
+file(READ ${root}/testing/README.txt testing_readme)
+if(testing_readme MATCHES "<!-- file:")
+  message(FATAL_ERROR "testing/README.txt carries the source tree's markers")
+endif()
+include(${SOURCE_DIR}/cmake/dist/testing_readme.cmake)
+blapi_write_testing_readme(${SOURCE_DIR}/docs/testing-clients.md ${OUTPUT_DIR}/testing-readme.txt)
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${root}/testing/README.txt
+                        ${OUTPUT_DIR}/testing-readme.txt RESULT_VARIABLE differs)
+if(NOT differs EQUAL 0)
+  message(FATAL_ERROR "testing/README.txt is not docs/testing-clients.md without its markers")
+endif()
+set(copies "")
 foreach(file IN LISTS example_files)
   list(APPEND copies testing/example/${file} docs/examples/client-test/${file})
 endforeach()

@@ -6,6 +6,7 @@ namespace {
 
 const char kPrefix[] = "BLAPI_REFMGR_";
 const char kReplyPrefix[] = "BLAPI_REFMGR_REPLY_";
+const char kLatePrefix[] = "BLAPI_REFMGR_LATE_";
 
 bool StartsWithIgnoringCase(const std::string& text, const char* prefix) {
   size_t length = std::strlen(prefix);
@@ -129,6 +130,27 @@ bool ApplySetting(const std::string& name, const std::string& value, Behaviour* 
     behaviour->hangsOnMenuId = ParseNumber(value, &id) && id <= 0xFFFF;
     behaviour->hangMenuId = static_cast<WORD>(id);
     return behaviour->hangsOnMenuId;
+  }
+  if (EqualsIgnoringCase(key, "EXIT_CMD")) {
+    behaviour->exitsOnCommand = ParseNumber(value, &behaviour->exitCommand);
+    return behaviour->exitsOnCommand;
+  }
+  if (EqualsIgnoringCase(key, "EXIT_ID")) {
+    DWORD id = 0;
+    behaviour->exitsOnMenuId = ParseNumber(value, &id) && id <= 0xFFFF;
+    behaviour->exitMenuId = static_cast<WORD>(id);
+    return behaviour->exitsOnMenuId;
+  }
+  if (StartsWithIgnoringCase(name, kLatePrefix)) {
+    DWORD command = 0;
+    DWORD delay = 0;
+    // "never" is the hang's: a late answer comes after a finite wait.
+    if (!ParseNumber(name.substr(sizeof kLatePrefix - 1), &command) ||
+        !ParseNumber(value, &delay) || delay == kNever) {
+      return false;
+    }
+    behaviour->lateMs[command] = delay;
+    return true;
   }
   if (StartsWithIgnoringCase(name, kReplyPrefix)) {
     DWORD command = 0;

@@ -39,7 +39,12 @@ struct Behaviour {
   DWORD hangCommand = 0;
   bool hangsOnMenuId = false;  // on this WM_COMMAND identifier (its low word)
   WORD hangMenuId = 0;
-  bool multipleInstances = false;            // run beside other copies instead of ending at once
+  bool multipleInstances = false;  // run beside other copies instead of ending at once
+  bool exitsOnCommand = false;     // end the process on this sub-command, unanswered
+  DWORD exitCommand = 0;
+  bool exitsOnMenuId = false;  // the same on this WM_COMMAND identifier (its low word)
+  WORD exitMenuId = 0;
+  std::map<DWORD, DWORD> lateMs;  // sub-command -> milliseconds to wait before answering it
   std::vector<EnvironmentSetting> settings;  // every BLAPI_REFMGR_ variable seen
 };
 

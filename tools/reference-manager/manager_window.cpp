@@ -180,6 +180,10 @@ LRESULT ManagerWindow::OnApiMessage(WPARAM command, LPARAM argument) {
   if (behaviour_.hangsOnCommand && command == behaviour_.hangCommand) {
     Hang(fields);
   }
+  if (behaviour_.exitsOnCommand && command == behaviour_.exitCommand) {
+    ExitUnanswered(fields);
+  }
+  AnswerLate(command, fields);
   DWORD reply = UsualReply(command);
   auto chosen = behaviour_.replies.find(static_cast<DWORD>(command));
   if (chosen != behaviour_.replies.end()) {
@@ -223,6 +227,9 @@ void ManagerWindow::OnCommand(WPARAM wParam, LPARAM lParam) {
       "wparam=" + Hex(static_cast<DWORD>(wParam)) + " lparam=" + Hex(static_cast<DWORD>(lParam));
   if (behaviour_.hangsOnMenuId && id == behaviour_.hangMenuId) {
     Hang(fields);
+  }
+  if (behaviour_.exitsOnMenuId && id == behaviour_.exitMenuId) {
+    ExitUnanswered(fields);
   }
   Listener listener;
   if (ListenerOfToggle(id, &listener)) {
@@ -337,4 +344,27 @@ void ManagerWindow::Hang(const std::string& fields) {
   for (;;) {
     Sleep(INFINITE);
   }
+}
+
+// The exit code of a manager that ends while it handles a command, apart from the 0 of a quit and
+// the 1 of a failed window.
+const UINT kExitedOnCommand = 3;
+
+void ManagerWindow::ExitUnanswered(const std::string& fields) {
+  log_.Write("exit-on-command", fields);
+  log_.Write("exit", "code=" + Decimal(kExitedOnCommand));
+  // Gone in the middle of the send, as a manager that crashes: no reply, no window-destroyed, and
+  // the system frees the window, the mark and every handle. The sender's call returns 0.
+  ExitProcess(kExitedOnCommand);
+}
+
+void ManagerWindow::AnswerLate(WPARAM command, const std::string& fields) {
+  auto late = behaviour_.lateMs.find(static_cast<DWORD>(command));
+  if (late == behaviour_.lateMs.end()) {
+    return;
+  }
+  log_.Write("late", fields + " delay=" + Decimal(late->second));
+  // Inside the window procedure, pumping nothing: the sender waits the whole time, and every
+  // other send to the window waits behind it.
+  Sleep(late->second);
 }

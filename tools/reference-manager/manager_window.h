@@ -37,6 +37,8 @@ class ManagerWindow {
   void CloseNow();
   void Paint();
   [[noreturn]] void Hang(const std::string& fields);
+  [[noreturn]] void ExitUnanswered(const std::string& fields);
+  void AnswerLate(WPARAM command, const std::string& fields);
 
   const Behaviour& behaviour_;
   const LaunchSwitches& switches_;

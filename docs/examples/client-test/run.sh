@@ -1,12 +1,14 @@
 #!/bin/sh
-# run.sh: builds client_test.c against a BLAPI folder and runs it under Wine, headless, in a Wine
-# prefix of its own, with "BrimletPath" pointing at the reference manager.
-#   sh run.sh x86|x64 BLAPI_FOLDER REFERENCE_MANAGER_EXE WORK_FOLDER
-# BLAPI_FOLDER holds include/, lib/ and bin/ (the zip's x86/ or x64/ folder). WORK_FOLDER gets the
-# program, BLAPI.dll, the prefix and the manager's log. Exits with the test's status.
+# run.sh: builds client_test.c against a BLAPI folder and runs it through cases.ini with
+# run-cases.exe under Wine, headless, in a Wine prefix of its own.
+#   sh run.sh x86|x64 BLAPI_FOLDER TESTING_FOLDER WORK_FOLDER [RUN-CASES OPTIONS...]
+# BLAPI_FOLDER holds include/, lib/ and bin/ (the zip's x86/ or x64/ folder); TESTING_FOLDER holds
+# run-cases.exe and reference-manager.exe (the zip's testing/x86/ or testing/x64/). WORK_FOLDER
+# gets the program, BLAPI.dll, the case file, the prefix and report.xml. Options such as --only go
+# to run-cases.exe. Exits with run-cases.exe's status.
 set -eu
-if [ $# -ne 4 ]; then
-  echo "usage: sh run.sh x86|x64 BLAPI_FOLDER REFERENCE_MANAGER_EXE WORK_FOLDER" >&2
+if [ $# -lt 4 ]; then
+  echo "usage: sh run.sh x86|x64 BLAPI_FOLDER TESTING_FOLDER WORK_FOLDER [OPTIONS...]" >&2
   exit 2
 fi
 case "$1" in
@@ -16,14 +18,16 @@ case "$1" in
 esac
 here=$(cd "$(dirname "$0")" && pwd)
 blapi=$(cd "$2" && pwd)
-manager=$3
+testing=$(cd "$3" && pwd)
 mkdir -p "$4"
 work=$(cd "$4" && pwd)
+shift 4
 
-# Build: blapi.h, the MinGW import library libblapi.dll.a, and BLAPI.dll beside the program.
+# Build: blapi.h, the MinGW import library libblapi.dll.a, and BLAPI.dll beside the program. The
+# case file is copied too: run-cases.exe keeps the saved settings beside it.
 "$cc" -Wall -Wextra -Werror -I"$blapi/include" "$here/client_test.c" \
   -L"$blapi/lib" -lblapi -o "$work/client_test.exe"
-cp "$blapi/bin/BLAPI.dll" "$work/"
+cp "$blapi/bin/BLAPI.dll" "$here/cases.ini" "$work/"
 
 # A prefix of its own, made once: headless with the null graphics driver, which the server reads
 # when it starts (so it is stopped after the setting), and quiet.
@@ -36,14 +40,8 @@ if [ ! -f "$WINEPREFIX/.ready" ]; then
   touch "$WINEPREFIX/.ready"
 fi
 
-# The manager's path, as BLAPI reads it to start the manager; no listener flags left from a run
-# before.
-wine reg delete 'HKCU\Software\Calvora\Tevra Revurez\Brimlet Manager' /f >/dev/null 2>&1 || true
-wine reg add 'HKCU\Software\Calvora\Tevra Revurez\Core' /v BrimletPath /t REG_SZ \
-  /d "$(winepath -w "$manager")" /f >/dev/null
-
-rm -f "$work/manager.log"
 status=0
-wine "$work/client_test.exe" "$(winepath -w "$work/manager.log")" || status=$?
+wine "$testing/run-cases.exe" "$work/cases.ini" --junit "$work/report.xml" "$@" \
+  -- "$work/client_test.exe" || status=$?
 wineserver -w  # until every program of the prefix has ended
 exit "$status"

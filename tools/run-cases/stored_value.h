@@ -1,0 +1,49 @@
+// The four settings a case may change, as the registry holds them: Core's "BrimletPath" and the
+// three listener flags, each a type with its bytes or absent. Read, stored and compared raw, so
+// that a user's own values come back exactly as they were.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace run_cases {
+
+struct StoredValue {
+  bool present = false;
+  DWORD type = REG_NONE;
+  std::string bytes;
+
+  static StoredValue Absent() { return {}; }
+  static StoredValue Number(DWORD number);
+  // A REG_SZ with its terminator, as a program stores a text.
+  static StoredValue Text(const std::string& text);
+
+  bool operator==(const StoredValue& other) const {
+    return present == other.present && (!present || (type == other.type && bytes == other.bytes));
+  }
+  bool operator!=(const StoredValue& other) const { return !(*this == other); }
+  // "none", "1" (a REG_DWORD of 4 bytes), "text:abc" (a REG_SZ), or "type 3, 5 bytes".
+  std::string Describe() const;
+};
+
+// A value under HKEY_CURRENT_USER\Software\Calvora\Tevra Revurez\<section>.
+struct SettingName {
+  const char* section;
+  const char* name;
+};
+
+// The four, in the order of the saved file: BrimletPath, then Local, Modem, Network.
+const std::vector<SettingName>& CaseSettings();
+// The listener flag `listener` (0 Local, 1 Modem, 2 Network).
+SettingName ListenerSetting(int listener);
+SettingName PathSetting();
+
+// The value as it stands now (absent also when the key does not exist). False, with `*error` the
+// registry's status, when it cannot be read.
+bool ReadStoredValue(const SettingName& setting, StoredValue* value, LONG* error);
+// Stores the value exactly (creating the key), or deletes it when absent. The registry's status.
+LONG WriteStoredValue(const SettingName& setting, const StoredValue& value);
+
+}  // namespace run_cases
