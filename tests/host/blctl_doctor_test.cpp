@@ -3,6 +3,7 @@
 // station and trial-window verdicts for each answer; the repair hints of the listener flags, which
 // keep what the library reads; and how a system message's inserts and line end are shown.
 #include "doctor.h"
+#include "library.h"
 #include "output.h"
 #include "system_host_control.h"
 
@@ -39,6 +40,12 @@ bool Contains(const std::string& text, const std::string& part) {
 
 class BlctlDoctor : public testing::Test {
  protected:
+  // doctor calls the library through blctl's table of its exports, which main fills first.
+  static void SetUpTestSuite() {
+    std::string problem;
+    unsigned long systemError = 0;
+    ASSERT_TRUE(blctl::LoadLibraryFunctions(&problem, &systemError)) << problem;
+  }
   void TearDown() override { blctl::sys::host_control::ResetDesktopAnswers(); }
 };
 
