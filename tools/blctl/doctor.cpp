@@ -423,7 +423,7 @@ void CheckWindowlessProcesses(Report& report, const std::string& path,
 // another type and its fall-back to the default), so that a repair keeps what it reads now.
 bool LibraryFlag(int type, DWORD* flag) {
   Calling("BlGetCommStatus");
-  DWORD code = BlGetCommStatus(static_cast<DWORD>(type), flag);
+  DWORD code = Blapi().GetCommStatus(static_cast<DWORD>(type), flag);
   Calling("blctl doctor");
   return code == BL_OK;
 }
