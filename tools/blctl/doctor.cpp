@@ -479,9 +479,8 @@ void CheckListener(Report& report, int type) {
   if (value.type == REG_SZ) {
     report.Problem(name.c_str(),
                    "stored as REG_SZ text " + ShownText(value.Text()) +
-                       ", not as a REG_DWORD: the library reads the text's decimal number, "
-                       "and an offline switch never overwrites it (" +
-                       where + ")" + reads,
+                       ", not as a REG_DWORD: an offline switch never overwrites it (" + where +
+                       ")" + reads,
                    ListenerHints(type));
     return;
   }
