@@ -166,18 +166,17 @@ DWORD ManagerLink::LaunchManager(DWORD flags, DWORD* reason) const {
 }
 
 bool ManagerLink::AppendStartSwitches(DWORD flags, TextBuffer& command) const {
-  bool whole = true;
+  // An append reports nothing, and adds at most its text: the command line is whole when it grew
+  // by every switch appended. Every chosen switch is appended, as it always was, whether or not
+  // an earlier one was stored.
+  int expected = command.GetLength();
   for (const LaunchSwitch& launchSwitch : kLaunchSwitches) {
-    if (!IsChosen(launchSwitch, flags)) {
-      continue;
+    if (IsChosen(launchSwitch, flags)) {
+      command.AppendText(launchSwitch.text);
+      expected += TextLength(launchSwitch.text);
     }
-    // An append reports nothing: a command line that did not grow by the switch lost it. The
-    // later ones are appended all the same, as they always were.
-    int before = command.GetLength();
-    command.AppendText(launchSwitch.text);
-    whole = whole && command.GetLength() == before + TextLength(launchSwitch.text);
   }
-  return whole;
+  return command.GetLength() == expected;
 }
 
 DWORD ManagerLink::ReadManagerPath(char* buffer, int* size, DWORD* reason) const {
