@@ -6,12 +6,14 @@
 
 #include "blapi.h"
 
-// A switch: the bit of its launch flag, its text, and the bit of the flag that overrides it
-// (kNoFlagBit for none). Bits, not masks, and the text held in the row, not pointed to, so that the
-// DLL's data stays as small as it was (and needs no relocation for the texts).
+// A switch: the bit of its launch flag, the bit of the flag that overrides it (kNoFlagBit for
+// none), and its text with its length. Bits, not masks, and the text held in the row, not pointed
+// to, so that the DLL's data and code stay as small as they were (and need no relocation for the
+// texts); the length is worked out when the table is compiled, as the launch path needs it.
 struct LaunchSwitch {
   unsigned char flagBit;
   unsigned char overriddenByBit;
+  unsigned char length;
   char text[5];  // as appended, with its leading space
 };
 constexpr unsigned char kNoFlagBit = 0xFF;
@@ -26,13 +28,21 @@ constexpr unsigned char BitOf(DWORD flag) {
   return bit;
 }
 
+// The row of the switch `text` that `flag` chooses unless `overriddenBy` (0 for none) is set too.
+template <int N>
+constexpr LaunchSwitch Switch(DWORD flag, DWORD overriddenBy, const char (&text)[N]) {
+  static_assert(N <= sizeof LaunchSwitch{}.text, "a switch's text fits its row");
+  LaunchSwitch row{BitOf(flag), overriddenBy == 0 ? kNoFlagBit : BitOf(overriddenBy), N - 1, {}};
+  for (int i = 0; i < N; ++i) {
+    row.text[i] = text[i];
+  }
+  return row;
+}
+
 inline constexpr LaunchSwitch kLaunchSwitches[] = {
-    {BitOf(LAUNCH_FLAG_D), kNoFlagBit, " -d"},
-    {BitOf(LAUNCH_FLAG_R), BitOf(LAUNCH_FLAG_D), " -r"},
-    {BitOf(LAUNCH_FLAG_V), kNoFlagBit, " -v"},
-    {BitOf(LAUNCH_FLAG_L1), kNoFlagBit, " -l1"},
-    {BitOf(LAUNCH_FLAG_L2), kNoFlagBit, " -l2"},
-    {BitOf(LAUNCH_FLAG_C), kNoFlagBit, " -c"},
+    Switch(LAUNCH_FLAG_D, 0, " -d"),   Switch(LAUNCH_FLAG_R, LAUNCH_FLAG_D, " -r"),
+    Switch(LAUNCH_FLAG_V, 0, " -v"),   Switch(LAUNCH_FLAG_L1, 0, " -l1"),
+    Switch(LAUNCH_FLAG_L2, 0, " -l2"), Switch(LAUNCH_FLAG_C, 0, " -c"),
 };
 
 // The launch flag of a switch, and the one that overrides it (0 for none).

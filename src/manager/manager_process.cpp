@@ -13,15 +13,6 @@ namespace {
 // The room LaunchManager asks for the program path, terminating zero included.
 using manager_settings::kPathBufferSize;
 
-// The length of a switch's text.
-int TextLength(const char* text) {
-  int length = 0;
-  while (text[length] != '\0') {
-    ++length;
-  }
-  return length;
-}
-
 // The launched process is not tracked: its handles are closed on the spot, the thread's first,
 // before the wait for its window, so that nothing is left open whatever the wait's outcome.
 void CloseLaunchHandles(const PROCESS_INFORMATION& process) {
@@ -166,14 +157,14 @@ DWORD ManagerLink::LaunchManager(DWORD flags, DWORD* reason) const {
 }
 
 bool ManagerLink::AppendStartSwitches(DWORD flags, TextBuffer& command) const {
-  // An append reports nothing, and adds at most its text: the command line is whole when it grew
-  // by every switch appended. Every chosen switch is appended, as it always was, whether or not
-  // an earlier one was stored.
-  int expected = command.GetLength();
+  // An append reports nothing, and adds at most its text: the command line, empty before, is
+  // whole when it is as long as the switches appended. Every chosen switch is appended, as it
+  // always was, whether or not an earlier one was stored.
+  int expected = 0;
   for (const LaunchSwitch& launchSwitch : kLaunchSwitches) {
     if (IsChosen(launchSwitch, flags)) {
       command.AppendText(launchSwitch.text);
-      expected += TextLength(launchSwitch.text);
+      expected += launchSwitch.length;
     }
   }
   return command.GetLength() == expected;
