@@ -62,11 +62,11 @@ TEST(LaunchSwitchTable, HoldsEachFlagOfTheHeaderWithItsSwitchAndRule) {
   std::set<DWORD> rowFlags;
   for (const LaunchSwitch& row : kLaunchSwitches) {
     SCOPED_TRACE(row.text);
-    EXPECT_TRUE(rowFlags.insert(row.flag).second) << "one row per flag";
-    const std::string name = FlagName(row.flag, header);
+    EXPECT_TRUE(rowFlags.insert(FlagOf(row)).second) << "one row per flag";
+    const std::string name = FlagName(FlagOf(row), header);
     EXPECT_EQ(HeaderFlagNamed(header, name).text, row.text);
-    if (row.overriddenBy != 0) {
-      EXPECT_NE(header.find(name + " counts only when " + FlagName(row.overriddenBy, header) +
+    if (OverridingFlagOf(row) != 0) {
+      EXPECT_NE(header.find(name + " counts only when " + FlagName(OverridingFlagOf(row), header) +
                             " is clear"),
                 std::string::npos);
     }

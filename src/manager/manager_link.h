@@ -77,8 +77,8 @@ class ManagerLink {
   // ERROR_TIMEOUT when the window did not appear in time, or ERROR_NOT_ENOUGH_MEMORY when the
   // command line could not be built.
   DWORD LaunchManager(DWORD flags, DWORD* reason = nullptr) const;
-  // Appends the switches `flags` choose (launch_switches.h), in the table's order; false when
-  // one of them could not be stored.
+  // Appends the switches `flags` choose (launch_switches.h), in the table's order, to an empty
+  // `command`; false when one of them could not be stored.
   bool AppendStartSwitches(DWORD flags, TextBuffer& command) const;
   // With BL_ERR_NO_PATH, the store's status of the failed read.
   DWORD ReadManagerPath(char* buffer, int* size, DWORD* reason = nullptr) const;

@@ -17,15 +17,6 @@ using manager_settings::kPathBufferSize;
 // says why).
 constexpr DWORD kManagerCreationFlags = NORMAL_PRIORITY_CLASS | DETACHED_PROCESS;
 
-// The length of a switch's text.
-int TextLength(const char* text) {
-  int length = 0;
-  while (text[length] != '\0') {
-    ++length;
-  }
-  return length;
-}
-
 // The launched process is not tracked: its handles are closed on the spot, the thread's first,
 // before the wait for its window, so that nothing is left open whatever the wait's outcome.
 void CloseLaunchHandles(const PROCESS_INFORMATION& process) {
@@ -175,18 +166,17 @@ DWORD ManagerLink::LaunchManager(DWORD flags, DWORD* reason) const {
 }
 
 bool ManagerLink::AppendStartSwitches(DWORD flags, TextBuffer& command) const {
-  bool whole = true;
+  // An append reports nothing, and adds at most its text: the command line, empty before, is
+  // whole when it is as long as the switches appended. Every chosen switch is appended, as it
+  // always was, whether or not an earlier one was stored.
+  int expected = 0;
   for (const LaunchSwitch& launchSwitch : kLaunchSwitches) {
-    if (!IsChosen(launchSwitch, flags)) {
-      continue;
+    if (IsChosen(launchSwitch, flags)) {
+      command.AppendText(launchSwitch.text);
+      expected += launchSwitch.length;
     }
-    // An append reports nothing: a command line that did not grow by the switch lost it. The
-    // later ones are appended all the same, as they always were.
-    int before = command.GetLength();
-    command.AppendText(launchSwitch.text);
-    whole = whole && command.GetLength() == before + TextLength(launchSwitch.text);
   }
-  return whole;
+  return command.GetLength() == expected;
 }
 
 DWORD ManagerLink::ReadManagerPath(char* buffer, int* size, DWORD* reason) const {

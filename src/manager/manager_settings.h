@@ -33,11 +33,13 @@ constexpr char kListenerSection[] = "Brimlet Manager";
 // member empty, so that the programs that reach the library only through BLAPI.dll (blctl, the
 // DLL's tests) can read them without linking ManagerLink's code; the library's own rows, with
 // their members, are these same rows in manager/listener_rows.h.
+// The texts are held in the row, not pointed to, and the command in the 16 bits a menu command
+// has, so that the DLL's data stays as small as it was (and needs no relocation for them).
 struct ListenerRow {
-  const char* name;
-  const char* valueName;
+  char name[8];
+  char valueName[8];
   DWORD defaultState;
-  WPARAM toggleCommand;
+  WORD toggleCommand;
   DWORD (ManagerLink::*set)(DWORD state, DWORD* reason) const;
 };
 

@@ -368,9 +368,10 @@ TEST_F(ReferenceManager, TakesEachSwitchOfTheLibrarysTable) {
   };
   for (const LaunchSwitch& row : kLaunchSwitches) {
     SCOPED_TRACE(row.text);
-    EXPECT_EQ(switchesFor(row.flag), row.text + 1);  // the manager lists it without the space
-    if (row.overriddenBy != 0) {
-      EXPECT_EQ(switchesFor(row.flag | row.overriddenBy).find(row.text + 1), std::string::npos);
+    EXPECT_EQ(switchesFor(FlagOf(row)), row.text + 1);  // the manager lists it without the space
+    if (OverridingFlagOf(row) != 0) {
+      EXPECT_EQ(switchesFor(FlagOf(row) | OverridingFlagOf(row)).find(row.text + 1),
+                std::string::npos);
     }
   }
 }
