@@ -57,7 +57,7 @@ class ManagerLink {
   // blapi.h; with BL_ERR_SETTING_WRITE, `reason` gets the store's status of the failed write.
   DWORD SetListener(const manager_settings::ListenerRow& row, DWORD state,
                     DWORD* reason = nullptr) const;
-  // The same, each for its own listener's row; each row names its member (manager_settings.h),
+  // The same, each for its own listener's row; each row names its member (listener_rows.h),
   // through which the export reaches it.
   DWORD SetLocalListener(DWORD state, DWORD* reason = nullptr) const;
   DWORD SetModemListener(DWORD state, DWORD* reason = nullptr) const;
