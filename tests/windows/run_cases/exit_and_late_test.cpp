@@ -126,7 +126,9 @@ TEST_F(ExitAndLateTest, LateAnswersThroughBlapi) {
   EXPECT_EQ(BlCheckApiStatus(), BL_OK);
   double status = MillisecondsSince(start);
   EXPECT_GE(status, 400.0);
-  manager_.Terminate();
+  // Stopped politely, so that its window is gone before the next start: a terminated process's
+  // window may linger for a moment under Wine, and the stop below would then be sent to it.
+  ASSERT_EQ(BlSetAppStatus(APP_STOP, 0), BL_OK);
   ASSERT_NE(Start("BLAPI_REFMGR_LATE_1", "400"), nullptr);
   start = steady_clock::now();
   EXPECT_EQ(BlSetAppStatus(APP_STOP, 0), BL_OK);
