@@ -36,7 +36,9 @@ export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installers
 if [ ! -f "$WINEPREFIX/.ready" ]; then
   wineboot -i >/dev/null 2>&1
   wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null
+  # -k only asks the server to end; -w waits until it has, so that no later start races it.
   wineserver -k || true
+  wineserver -w || true
   touch "$WINEPREFIX/.ready"
 fi
 
