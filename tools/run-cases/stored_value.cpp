@@ -9,7 +9,7 @@ namespace run_cases {
 namespace {
 
 std::string KeyOf(const SettingName& setting) {
-  return std::string(manager_settings::kBaseKey) + "\\" + setting.section;
+  return std::string(kSettingsBaseKey) + "\\" + setting.section;
 }
 
 }  // namespace
@@ -55,7 +55,7 @@ const std::vector<SettingName>& CaseSettings() {
 }
 
 SettingName ListenerSetting(int listener) {
-  return {manager_settings::kListenerSection, manager_settings::kListenerNames[listener].valueName};
+  return {manager_settings::kListenerSection, manager_settings::kListenerRows[listener].valueName};
 }
 
 SettingName PathSetting() { return {manager_settings::kCoreSection, manager_settings::kPathValue}; }
