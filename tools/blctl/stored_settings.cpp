@@ -1,6 +1,7 @@
 #include "stored_settings.h"
 
 #include <manager/manager_settings.h>
+#include <settings/settings_key.h>
 
 #include <platform/owned_handle.h>
 

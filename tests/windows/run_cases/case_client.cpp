@@ -8,6 +8,7 @@
 //   store-path TEXT     store TEXT as "BrimletPath", then exit with 0
 #include <blapi.h>
 #include <manager/manager_settings.h>
+#include <settings/settings_key.h>
 
 #include <windows.h>
 
