@@ -4,6 +4,7 @@
 
 #include "win32_types.h"
 
+#define WM_NULL 0x0000
 #define WM_COMMAND 0x0111
 
 #define DLL_PROCESS_DETACH 0

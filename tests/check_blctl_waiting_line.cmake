@@ -13,17 +13,8 @@ set(failures "")
 set(out_file "${CMAKE_CURRENT_BINARY_DIR}/blctl_waiting_line.out")
 string(REPLACE ";" " " emulator "${EMULATOR}")
 
-execute_process(COMMAND ${EMULATOR} ${CLEAN} RESULT_VARIABLE cleaned OUTPUT_QUIET ERROR_QUIET)
-if(NOT cleaned EQUAL 0)
-  message(FATAL_ERROR "could not clean the settings: ${cleaned}")
-endif()
-string(REPLACE "/" "\\" manager_path "Z:${MANAGER}")
-execute_process(COMMAND ${EMULATOR} reg add "HKCU\\Software\\Calvora\\Tevra Revurez\\Core"
-                        /v BrimletPath /d "${manager_path}" /f
-                RESULT_VARIABLE stored OUTPUT_QUIET ERROR_QUIET)
-if(NOT stored EQUAL 0)
-  message(FATAL_ERROR "could not store the program path: ${stored}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/blctl_manager_path.cmake)
+store_only_the_manager_path()
 
 # Starts a manager that hangs on the status query; sets `pid` to its process id, read from
 # blctl's JSON. Its output goes to a file, so that the manager holds no pipe of this script.

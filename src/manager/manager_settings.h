@@ -10,11 +10,6 @@
 
 namespace manager_settings {
 
-// The store's base key under the names blctl still uses for it; the store's own names are
-// kSettingsBaseKey and kSettingsBaseKeyForUsers.
-inline constexpr const auto& kBaseKey = kSettingsBaseKey;
-inline constexpr const auto& kBaseKeyForUsers = kSettingsBaseKeyForUsers;
-
 // Section "Core": the manager's program path, a REG_SZ text read with the empty text as its
 // default. A path must fit into kPathBufferSize bytes with its terminating zero, so a stored
 // text of kPathBufferSize bytes or more is refused.
@@ -52,9 +47,5 @@ inline constexpr ListenerRow kListenerRows[] = {
 constexpr int kListenerCount = sizeof kListenerRows / sizeof kListenerRows[0];
 static_assert(CONN_LOCAL == 0 && CONN_MODEM == 1 && CONN_NETWORK == 2 && kListenerCount == 3,
               "one row per connection type, indexed by it");
-
-// The names blctl's doctor still reads the rows by.
-using ListenerName = ListenerRow;
-inline constexpr const auto& kListenerNames = kListenerRows;
 
 }  // namespace manager_settings

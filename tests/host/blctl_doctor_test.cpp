@@ -2,8 +2,9 @@
 // (system_host_control.h) and the settings in the stand-in's registry: the session, window
 // station and trial-window verdicts for each answer; the repair hints of the listener flags, which
 // keep what the library reads; and how a system message's inserts and line end are shown.
-#include "doctor.h"
+#include "doctor_command.h"
 #include "library.h"
+#include "outcome.h"
 #include "output.h"
 #include "system_host_control.h"
 

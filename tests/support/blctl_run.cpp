@@ -37,26 +37,22 @@ json BlctlRun::ParseLine(const std::string& text, size_t index) {
   return json::parse(line, nullptr, false);  // discarded (is_discarded) when not valid JSON
 }
 
-BlctlRun RunBlctl(const std::vector<std::string>& args, milliseconds bound,
-                  const std::string& program) {
+BlctlRun RunProgram(const std::string& program, const std::string& commandLine, milliseconds bound,
+                    bool oneStream) {
   BlctlRun run;
   std::string outPath = UniqueTemporaryPath("blctl-out");
-  std::string errPath = UniqueTemporaryPath("blctl-err");
+  std::string errPath = oneStream ? outPath : UniqueTemporaryPath("blctl-err");
   SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
   auto open = [&](const std::string& path) {
     return CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                        &inheritable, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   };
   HANDLE out = open(outPath);
-  HANDLE err = open(errPath);
+  HANDLE err = oneStream ? out : open(errPath);
   EXPECT_NE(out, INVALID_HANDLE_VALUE);
   EXPECT_NE(err, INVALID_HANDLE_VALUE);
-  std::string line = "\"" + program + "\"";
-  for (const std::string& arg : args) {
-    line += arg.find(' ') == std::string::npos ? " " + arg : " \"" + arg + "\"";
-  }
-  std::vector<char> commandLine(line.begin(), line.end());
-  commandLine.push_back('\0');
+  std::vector<char> line(commandLine.begin(), commandLine.end());
+  line.push_back('\0');
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -64,11 +60,13 @@ BlctlRun RunBlctl(const std::vector<std::string>& args, milliseconds bound,
   startup.hStdError = err;
   PROCESS_INFORMATION info = {};
   auto start = steady_clock::now();
-  BOOL created =
-      StartTestProcess(program.c_str(), commandLine.data(), TRUE, 0, nullptr, &startup, &info);
+  BOOL created = StartTestProcess(program.empty() ? nullptr : program.c_str(), line.data(), TRUE, 0,
+                                  nullptr, &startup, &info);
   CloseHandle(out);
-  CloseHandle(err);
-  EXPECT_TRUE(created) << program << ": error " << GetLastError();
+  if (!oneStream) {
+    CloseHandle(err);
+  }
+  EXPECT_TRUE(created) << commandLine << ": error " << GetLastError();
   if (created) {
     run.processId = info.dwProcessId;
     run.finished =
@@ -90,10 +88,21 @@ BlctlRun RunBlctl(const std::vector<std::string>& args, milliseconds bound,
     return text;
   };
   run.out = lines(ReadTextFile(outPath));
-  run.err = lines(ReadTextFile(errPath));
   DeleteFileA(outPath.c_str());
-  DeleteFileA(errPath.c_str());
+  if (!oneStream) {
+    run.err = lines(ReadTextFile(errPath));
+    DeleteFileA(errPath.c_str());
+  }
   return run;
+}
+
+BlctlRun RunBlctl(const std::vector<std::string>& args, milliseconds bound,
+                  const std::string& program) {
+  std::string line = "\"" + program + "\"";
+  for (const std::string& arg : args) {
+    line += arg.find(' ') == std::string::npos ? " " + arg : " \"" + arg + "\"";
+  }
+  return RunProgram(program, line, bound, false);
 }
 
 bool BlctlProcessRuns() {

@@ -1,5 +1,6 @@
-// blctl.exe run from a Windows test as a user or a script runs it: its exit status and what it
-// printed on each stream, each stream to a file of its own, within a bound. Windows only.
+// blctl.exe (or another program) run from a Windows test as a user or a script runs it: its exit
+// status and what it printed on each stream, each stream to a file of its own or both to one,
+// within a bound. Windows only.
 #pragma once
 
 #include <windows.h>
@@ -39,6 +40,13 @@ struct BlctlRun {
 BlctlRun RunBlctl(const std::vector<std::string>& args,
                   std::chrono::milliseconds bound = std::chrono::seconds(60),
                   const std::string& program = BlctlPath());
+
+// Runs `program` (empty: the command line's first word names it, searched for as the system
+// does) with `commandLine`, its standard output and error each into a file of its own, or with
+// `oneStream` both into one, `out`; ends it after `bound` if it has not ended by then. Each line
+// end reads as "\n".
+BlctlRun RunProgram(const std::string& program, const std::string& commandLine,
+                    std::chrono::milliseconds bound, bool oneStream);
 
 // Whether any process runs blctl.exe.
 bool BlctlProcessRuns();

@@ -4,6 +4,7 @@
 // it was; a path's repair stores exactly the text meant, whatever characters the stored value
 // holds, or is given in words. Also the three lines on what this process can see of the desktop
 // on a healthy set-up, and a failed start's system text with its insert filled.
+#include "support/blctl_run.h"
 #include "support/doctor_report.h"
 #include "support/reference_manager_process.h"
 #include "support/test_process.h"
@@ -26,64 +27,16 @@ const std::string kListenerKey = test_registry::SectionKey(manager_settings::kLi
 const std::string kCoreKey = test_registry::SectionKey(manager_settings::kCoreSection);
 const char* const kListeners[] = {"Local", "Modem", "Network"};
 
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
-std::string ProgramFolder() {
-  char path[MAX_PATH] = {};
-  DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string folder(path, length);
-  return folder.substr(0, folder.find_last_of('\\') + 1);
-}
-
-// A program run to its end with `commandLine`, its standard output and error into one file;
-// what it printed (line ends as "\n") and its exit status.
-struct Finished {
-  DWORD exitCode = 0xFFFFFFFF;
-  std::string out;
-};
-
-Finished RunToEnd(const std::string& program, const std::string& commandLine) {
-  Finished run;
-  std::string outPath = UniqueTemporaryPath("blctl-doctor-out");
-  SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
-  HANDLE out = CreateFileA(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                           &inheritable, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  EXPECT_NE(out, INVALID_HANDLE_VALUE);
-  std::vector<char> line(commandLine.begin(), commandLine.end());
-  line.push_back('\0');
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdOutput = out;
-  startup.hStdError = out;
-  PROCESS_INFORMATION info = {};
-  BOOL created = StartTestProcess(program.empty() ? nullptr : program.c_str(), line.data(), TRUE, 0,
-                                  nullptr, &startup, &info);
-  CloseHandle(out);
-  EXPECT_TRUE(created) << commandLine << ": error " << GetLastError();
-  if (created) {
-    if (WaitForSingleObject(info.hProcess, 60000) != WAIT_OBJECT_0) {
-      ADD_FAILURE() << commandLine << " still ran after 60 s";
-      TerminateProcess(info.hProcess, 255);
-      WaitForSingleObject(info.hProcess, 5000);
-    }
-    GetExitCodeProcess(info.hProcess, &run.exitCode);
-    CloseHandle(info.hProcess);
-    CloseHandle(info.hThread);
-  }
-  run.out = ReadTextFile(outPath);
-  for (size_t at = run.out.find("\r\n"); at != std::string::npos; at = run.out.find("\r\n", at)) {
-    run.out.erase(at, 1);
-  }
-  DeleteFileA(outPath.c_str());
+// A program run to its end (within 60 s) with `commandLine`, its standard output and error into
+// one file: what it printed and its exit status.
+BlctlRun RunToEnd(const std::string& program, const std::string& commandLine) {
+  BlctlRun run = RunProgram(program, commandLine, std::chrono::seconds(60), true);
+  EXPECT_TRUE(run.finished) << commandLine << " still ran after 60 s";
   return run;
 }
 
-Finished Blctl(const std::string& arguments) {
-  std::string path = ProgramFolder() + "blctl.exe";
-  return RunToEnd(path, "\"" + path + "\" " + arguments);
+BlctlRun Blctl(const std::string& arguments) {
+  return RunToEnd(BlctlPath(), "\"" + BlctlPath() + "\" " + arguments);
 }
 
 // The commands as a user pastes them: one .cmd file, run by cmd. True when cmd ended with 0.
@@ -98,14 +51,14 @@ bool RunAsBatch(const std::vector<std::string>& commands) {
   DWORD written = 0;
   EXPECT_TRUE(WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr));
   CloseHandle(file);
-  Finished run = RunToEnd("", "cmd.exe /c \"" + path + "\"");
+  BlctlRun run = RunToEnd("", "cmd.exe /c \"" + path + "\"");
   DeleteFileA(path.c_str());
   EXPECT_EQ(run.exitCode, 0u) << text << run.out;
   return run.exitCode == 0;
 }
 
 json DoctorJson() {
-  Finished run = Blctl("--json doctor");
+  BlctlRun run = Blctl("--json doctor");
   json report = json::parse(run.out, nullptr, false);
   EXPECT_TRUE(report.is_object()) << run.out;
   return report;
@@ -113,7 +66,7 @@ json DoctorJson() {
 
 // The three listener states as comm get prints them: "on", "off" or the number.
 std::vector<std::string> CommGet() {
-  Finished run = Blctl("--json comm get");
+  BlctlRun run = Blctl("--json comm get");
   std::vector<std::string> states;
   size_t start = 0;
   for (size_t end = run.out.find('\n'); end != std::string::npos;
@@ -243,7 +196,7 @@ TEST_F(BlctlDoctorHints, PathHintQuotesWhatItCarriesOrGivesWords) {
     // The hints, in JSON and as printed: neither the stored nor the expanded text stands in them
     // but between the quotes of a command.
     std::vector<std::string> hints = {check["hint"]};
-    Finished text = Blctl("doctor");
+    BlctlRun text = Blctl("doctor");
     for (size_t at = text.out.find("hint: "); at != std::string::npos;
          at = text.out.find("hint: ", at + 1)) {
       hints.push_back(text.out.substr(at, text.out.find('\n', at) - at));
@@ -301,7 +254,7 @@ TEST_F(BlctlDoctorHints, FailedStartFillsTheSystemTextsInsert) {
   CloseHandle(handle);
   test_registry::PutText(kCoreKey, manager_settings::kPathValue, file);
 
-  Finished text = Blctl("app start");
+  BlctlRun text = Blctl("app start");
   EXPECT_EQ(text.exitCode, 18u) << text.out;  // BL_ERR_LAUNCH_FAILED
   size_t cause = text.out.find("\ncause: ");
   ASSERT_NE(cause, std::string::npos) << text.out;
@@ -310,7 +263,7 @@ TEST_F(BlctlDoctorHints, FailedStartFillsTheSystemTextsInsert) {
   EXPECT_FALSE(Contains(causeLine, "%1")) << causeLine;
   EXPECT_TRUE(Contains(causeLine, file)) << causeLine;
 
-  Finished run = Blctl("--json app start");
+  BlctlRun run = Blctl("--json app start");
   json object = json::parse(run.out, nullptr, false);
   ASSERT_TRUE(object.is_object()) << run.out;
   EXPECT_EQ(object["system_error"], ERROR_BAD_EXE_FORMAT);

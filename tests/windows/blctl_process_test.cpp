@@ -4,6 +4,7 @@
 // switch the manager did not confirm, a refused stop; and blctl's own loading of BLAPI.dll: none
 // beside it, one of the other architecture (BLAPI_OTHER_ARCHITECTURE_DLL), one that lacks an
 // export and one of another interface version. System errors are compared by number.
+#include "support/blctl_fixture.h"
 #include "support/blctl_run.h"
 #include "support/manager_process_environment.h"
 #include "support/reference_manager_process.h"
@@ -39,42 +40,21 @@ DWORD FoundManagerProcess() {
   return processId;
 }
 
-// Each test starts and ends with no settings and no manager; the managers it starts log to a file
-// of the test's own and open no note windows. The program path names the reference manager.
-class BlctlManagerProcess : public testing::Test {
+// The program path names the reference manager.
+class BlctlManagerProcess : public BlctlWithManagers {
  protected:
+  BlctlManagerProcess() : BlctlWithManagers("blctl-process") {}
+
   void SetUp() override {
-    EndManagerProcesses();
-    ASSERT_TRUE(test_registry::DeleteSettings());
-    logPath_ = UniqueTemporaryPath("blctl-process") + ".log";
-    log_ = std::make_unique<ScopedEnvironmentVariable>("BLAPI_REFMGR_LOG", logPath_);
-    quiet_ = std::make_unique<ScopedEnvironmentVariable>("BLAPI_REFMGR_QUIET", "1");
+    BlctlWithManagers::SetUp();
     test_registry::PutText(test_registry::SectionKey(manager_settings::kCoreSection),
                            manager_settings::kPathValue, ReferenceManagerPath());
-  }
-
-  void TearDown() override {
-    EndManagerProcesses();
-    EXPECT_TRUE(test_registry::DeleteSettings());
-    DeleteFileA(logPath_.c_str());
-  }
-
-  std::unique_ptr<ReferenceManagerProcess> StartManager(
-      const EnvironmentVariables& environment = {}) {
-    auto manager = std::make_unique<ReferenceManagerProcess>();
-    EXPECT_TRUE(manager->Start(environment)) << "error " << manager->LastError();
-    EXPECT_NE(manager->WaitForWindow(seconds(20)), nullptr);
-    return manager;
   }
 
   static void StoreFlag(const char* name, DWORD flag) {
     test_registry::PutNumber(test_registry::SectionKey(manager_settings::kListenerSection), name,
                              flag);
   }
-
-  std::string logPath_;
-  std::unique_ptr<ScopedEnvironmentVariable> log_;
-  std::unique_ptr<ScopedEnvironmentVariable> quiet_;
 };
 
 // --- the manager's process on every line about it -----------------------------------------

@@ -4,6 +4,7 @@
 // lines of a failed start, JSON that stays valid UTF-8 whatever it carries (the BlctlCodePage
 // cases need the ANSI code page 932, which their ctest entry sets up), the refresh reply that
 // looks like a result code, and numbers without octal. Only waits that a real clock ends quickly.
+#include "support/blctl_fixture.h"
 #include "support/blctl_run.h"
 #include "support/manager_process_environment.h"
 #include "support/reference_manager_process.h"
@@ -74,36 +75,14 @@ DoctorReport Doctor() {
   return report;
 }
 
-// Each test starts and ends with no settings and no manager; the managers it starts log to a file
-// of the test's own and open no note windows.
-class Blctl : public testing::Test {
+// blctl against reference managers; each test stores the program path it needs.
+class Blctl : public BlctlWithManagers {
  protected:
-  void SetUp() override {
-    EndManagerProcesses();
-    ASSERT_TRUE(test_registry::DeleteSettings());
-    logPath_ = UniqueTemporaryPath("blctl-manager") + ".log";
-    log_ = std::make_unique<ScopedEnvironmentVariable>("BLAPI_REFMGR_LOG", logPath_);
-    quiet_ = std::make_unique<ScopedEnvironmentVariable>("BLAPI_REFMGR_QUIET", "1");
-  }
-
-  void TearDown() override {
-    EndManagerProcesses();
-    EXPECT_TRUE(test_registry::DeleteSettings());
-    DeleteFileA(logPath_.c_str());
-  }
+  Blctl() : BlctlWithManagers("blctl-manager") {}
 
   static void StorePath(const std::string& path) {
     test_registry::PutText(test_registry::SectionKey(manager_settings::kCoreSection), "BrimletPath",
                            path);
-  }
-
-  // A manager started by the test, with its window there.
-  std::unique_ptr<ReferenceManagerProcess> StartManager(
-      const EnvironmentVariables& environment = {}) {
-    auto manager = std::make_unique<ReferenceManagerProcess>();
-    EXPECT_TRUE(manager->Start(environment)) << "error " << manager->LastError();
-    EXPECT_NE(manager->WaitForWindow(seconds(20)), nullptr);
-    return manager;
   }
 
   // A manager whose window procedure hangs for good: it is sent the reset command, on which it
@@ -115,10 +94,6 @@ class Blctl : public testing::Test {
     EXPECT_TRUE(WaitForLogLine(logPath_, "hang", manager->Id(), seconds(10)));
     return manager;
   }
-
-  std::string logPath_;
-  std::unique_ptr<ScopedEnvironmentVariable> log_;
-  std::unique_ptr<ScopedEnvironmentVariable> quiet_;
 };
 
 // --- doctor ----------------------------------------------------------------------------------

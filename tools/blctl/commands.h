@@ -1,8 +1,13 @@
-// blctl's commands: each with its name, synopsis, help, the number of arguments it takes and its
-// handler. A handler gets its own entry, so that a usage error names the command it came from.
+// blctl's commands: each with its name, synopsis, help, the number of arguments it takes, its
+// default time limit and its handler. Each family of commands lives in a file of its own
+// (status_commands.cpp, comm_command.cpp, app_command.cpp, show_command.cpp, wait_command.cpp,
+// probe_command.cpp, doctor_command.cpp) with its arguments' parsing beside what it does; the
+// table of them all, in the order help lists them, is command_table.cpp's. A handler gets its
+// own entry, so that a usage error names the command it came from.
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 namespace blctl {
@@ -12,14 +17,36 @@ using Args = std::vector<const char*>;
 struct Command {
   const char* name;
   const char* synopsis;
-  const char* help;
+  // The help text, made when it is asked for (some name the library's waits in seconds).
+  std::string (*help)();
   std::size_t minArgs;
   std::size_t maxArgs;
   // The exit status; a usage error (nothing called) is UsageError's kExitUsage.
   int (*run)(const Command& self, const Args& args);
+  // The time limit the command has unless --timeout sets another, in seconds; 0 for none.
+  unsigned (*defaultTimeLimit)(const Args& args);
   // The command bounds its own waits by --timeout (wait): no watchdog is needed.
   bool boundsItsOwnWaits;
 };
+
+// The time limit of the message commands, comm set and probe: their sends wait for the manager's
+// window procedure.
+constexpr unsigned kMessageLimitSeconds = 30;
+unsigned MessageTimeLimit(const Args& args);
+unsigned NoTimeLimit(const Args& args);
+
+// The commands of each family, in the order help lists them.
+extern const Command kVersionCommand;
+extern const Command kStatusCommand;
+extern const Command kSyncStatusCommand;
+extern const Command kCommCommand;
+extern const Command kAppCommand;
+extern const Command kShowCommand;
+extern const Command kResetCommCommand;
+extern const Command kRefreshConduitsCommand;
+extern const Command kProbeCommand;
+extern const Command kWaitCommand;
+extern const Command kDoctorCommand;
 
 const Command* FindCommand(const char* name);
 const std::vector<const Command*>& AllCommands();
@@ -34,9 +61,5 @@ constexpr char kOptionsSynopsis[] = "[--json] [--timeout SECONDS]";
 // Prints the usage error (text, or a JSON object with --json) on standard error; returns
 // kExitUsage. `command` is null for a word that names no command.
 int UsageError(const Command* command, const char* problem);
-
-// A decimal or 0x-prefixed hexadecimal 32-bit number, all of the text: no sign, no blank, no
-// octal ("010" is ten).
-bool ParseNumber(const char* text, unsigned long long limit, unsigned long long* value);
 
 }  // namespace blctl

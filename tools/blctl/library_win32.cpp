@@ -11,8 +11,6 @@ namespace {
 
 LibraryFunctions g_functions;
 
-constexpr DWORD kErrorModuleNotFound = 126;  // ERROR_MOD_NOT_FOUND
-constexpr DWORD kErrorBadExeFormat = 193;    // ERROR_BAD_EXE_FORMAT
 constexpr int kOwnBits = static_cast<int>(sizeof(void*) * 8);
 
 std::string Bits(int bits) { return std::to_string(bits) + "-bit"; }
@@ -51,12 +49,12 @@ std::string LoadProblem(DWORD error) {
     return found + " is a " + Bits(file.bits) + " DLL" + number + ", and this blctl is " +
            Bits(kOwnBits) + ": it needs the " + Bits(kOwnBits) + " BLAPI.dll; " + UseTheRightOne();
   }
-  if (error == kErrorModuleNotFound) {
+  if (error == ERROR_MOD_NOT_FOUND) {
     return "BLAPI.dll was not found" + number +
            ": it is neither beside blctl.exe nor on the search path; it ships in the same bin "
            "folder as blctl.exe: put it beside blctl.exe";
   }
-  if (error == kErrorBadExeFormat) {
+  if (error == ERROR_BAD_EXE_FORMAT) {
     return (found.empty() ? std::string("BLAPI.dll") : found) + " is no " + Bits(kOwnBits) +
            " Windows DLL" + number + "; " + UseTheRightOne();
   }

@@ -10,7 +10,8 @@
 #include "output.h"
 #include "results.h"
 #include "system.h"
-#include "watch.h"
+#include "time_limit.h"
+#include "words.h"
 
 #include <blapi.h>
 
@@ -32,7 +33,8 @@ constexpr char kExitStatusHelp[] =
     "BL_ERR_NOT_RUNNING (0x10000001) to BL_ERR_NULL_ARG (0x1000000A); 124 when --timeout, or\n"
     "the command's default time limit, ran out.\n";
 
-bool Is(const char* word, const char* name) { return std::strcmp(word, name) == 0; }
+using blctl::Is;
+
 bool IsHelp(const char* word) { return Is(word, "--help") || Is(word, "-h"); }
 
 void PrintToolHelp() {
@@ -60,7 +62,7 @@ void PrintToolHelp() {
 
 void PrintCommandHelp(const Command& command) {
   blctl::out::Text(std::string("usage: blctl ") + blctl::kOptionsSynopsis + " " + command.synopsis +
-                   "\n\n" + command.help + "\n");
+                   "\n\n" + command.help() + "\n");
 }
 
 int PrintVersion() {
@@ -69,15 +71,10 @@ int PrintVersion() {
   // Another interface version than the one blctl was built with is no error of its own: a note.
   std::string note;
   if (known && version != BL_API_VERSION) {
-    char built[16];
-    std::snprintf(built, sizeof built, "0x%08lX", static_cast<unsigned long>(BL_API_VERSION));
-    note = std::string("the library's interface version is not ") + built +
+    note = "the library's interface version is not " + blctl::Hex(BL_API_VERSION) +
            ", the one this blctl was built with: use the BLAPI.dll that came with it";
   }
   blctl::sys::LoadedLibrary library = blctl::sys::LoadedBlapi();
-  char interfaceText[16];
-  std::snprintf(interfaceText, sizeof interfaceText, "0x%08lX",
-                static_cast<unsigned long>(version));
   if (blctl::out::JsonWanted()) {
     blctl::Json object = blctl::Json::object();
     object["blctl"] = BLCTL_VERSION;
@@ -94,7 +91,7 @@ int PrintVersion() {
                                   (library.fileVersion.empty() ? "unknown" : library.fileVersion)
                             : std::string("library linked in (no BLAPI.dll on this build)");
     blctl::out::Line(std::string("blctl ") + BLCTL_VERSION + "; " + where + "; interface version " +
-                     (known ? interfaceText : "unknown"));
+                     (known ? blctl::Hex(version) : std::string("unknown")));
     if (!note.empty()) {
       blctl::out::Line("note: " + note);
     }

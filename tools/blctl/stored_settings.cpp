@@ -1,6 +1,7 @@
 #include "stored_settings.h"
 
 #include <manager/manager_settings.h>
+#include <settings/settings_key.h>
 
 #include <platform/owned_handle.h>
 
@@ -10,13 +11,13 @@ namespace blctl {
 namespace {
 
 std::string SectionKey(const char* section) {
-  return std::string(manager_settings::kBaseKey) + "\\" + section;
+  return std::string(kSettingsBaseKey) + "\\" + section;
 }
 
 }  // namespace
 
 std::string SectionKeyForUsers(const char* section) {
-  return std::string(manager_settings::kBaseKeyForUsers) + "\\" + section;
+  return std::string(kSettingsBaseKeyForUsers) + "\\" + section;
 }
 
 LONG TryOpenSection(const char* section, REGSAM access) {
@@ -50,6 +51,11 @@ RawValue ReadRawValue(const char* section, const char* name) {
     }
   }
   return value;
+}
+
+std::string ConfiguredProgram() {
+  RawValue value = ReadRawValue(manager_settings::kCoreSection, manager_settings::kPathValue);
+  return value.status == ERROR_SUCCESS && value.type == REG_SZ ? value.Text() : std::string();
 }
 
 std::string TypeName(DWORD type) {

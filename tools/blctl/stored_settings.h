@@ -23,6 +23,10 @@ struct RawValue {
 };
 RawValue ReadRawValue(const char* section, const char* name);
 
+// The configured program path when it is a text the library would launch (a REG_SZ value),
+// else "".
+std::string ConfiguredProgram();
+
 // "REG_SZ", "REG_DWORD", ... or "type N".
 std::string TypeName(DWORD type);
 

@@ -55,7 +55,7 @@ std::string ReadValue(const std::string& path, const std::string& section, const
 // 0 Local, 1 Modem, 2 Network, or -1.
 int ListenerIndex(const std::string& name) {
   for (int i = 0; i < kListeners; ++i) {
-    if (Equal(name, manager_settings::kListenerNames[i].valueName)) {
+    if (Equal(name, manager_settings::kListenerRows[i].valueName)) {
       return i;
     }
   }

@@ -6,6 +6,7 @@
 
 #include "stored_value.h"
 
+#include <manager/manager_settings.h>
 #include <windows.h>
 
 #include <string>
@@ -14,7 +15,7 @@
 
 namespace run_cases {
 
-constexpr int kListeners = 3;
+constexpr int kListeners = manager_settings::kListenerCount;
 
 enum class PathChoice { kReference, kNone, kMissing, kFolder, kLiteral };
 

@@ -1,6 +1,7 @@
 #include "stored_value.h"
 
 #include <manager/manager_settings.h>
+#include <settings/settings_key.h>
 #include <platform/owned_handle.h>
 
 #include <cstdio>
@@ -9,7 +10,7 @@ namespace run_cases {
 namespace {
 
 std::string KeyOf(const SettingName& setting) {
-  return std::string(manager_settings::kBaseKey) + "\\" + setting.section;
+  return std::string(kSettingsBaseKey) + "\\" + setting.section;
 }
 
 }  // namespace
@@ -55,7 +56,7 @@ const std::vector<SettingName>& CaseSettings() {
 }
 
 SettingName ListenerSetting(int listener) {
-  return {manager_settings::kListenerSection, manager_settings::kListenerNames[listener].valueName};
+  return {manager_settings::kListenerSection, manager_settings::kListenerRows[listener].valueName};
 }
 
 SettingName PathSetting() { return {manager_settings::kCoreSection, manager_settings::kPathValue}; }

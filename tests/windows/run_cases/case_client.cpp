@@ -8,6 +8,7 @@
 //   store-path TEXT     store TEXT as "BrimletPath", then exit with 0
 #include <blapi.h>
 #include <manager/manager_settings.h>
+#include <settings/settings_key.h>
 
 #include <windows.h>
 
@@ -21,7 +22,7 @@ namespace {
 std::string StoredManagerPath() {
   char path[600] = {};
   DWORD size = sizeof path - 1;
-  std::string key = std::string(manager_settings::kBaseKey) + "\\" + manager_settings::kCoreSection;
+  std::string key = std::string(kSettingsBaseKey) + "\\" + manager_settings::kCoreSection;
   RegGetValueA(HKEY_CURRENT_USER, key.c_str(), manager_settings::kPathValue, RRF_RT_REG_SZ, nullptr,
                path, &size);
   return path;
@@ -64,7 +65,7 @@ int LeaveWindowlessCopy() {
 }
 
 int StorePath(const char* text) {
-  std::string key = std::string(manager_settings::kBaseKey) + "\\" + manager_settings::kCoreSection;
+  std::string key = std::string(kSettingsBaseKey) + "\\" + manager_settings::kCoreSection;
   LONG status = RegSetKeyValueA(HKEY_CURRENT_USER, key.c_str(), manager_settings::kPathValue,
                                 REG_SZ, text, static_cast<DWORD>(std::strlen(text) + 1));
   return status == ERROR_SUCCESS ? 0 : 1;

@@ -1,4 +1,5 @@
-// blctl doctor: the checks a user runs when something is wrong (see its help in commands.cpp).
+// blctl doctor: the checks a user runs when something is wrong (its help is its entry,
+// kDoctorCommand).
 #pragma once
 
 namespace blctl {

@@ -1,11 +1,12 @@
-#include "watch.h"
+#include "time_limit.h"
 
+#include "outcome.h"
 #include "output.h"
 #include "results.h"
 #include "system.h"
+#include "words.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -20,10 +21,6 @@ bool g_limitGiven = false;
 std::mutex g_callMutex;
 std::string g_call = "blctl";
 manager_processes::ManagerWindow g_manager{nullptr, 0, ""};
-
-std::string EndCommand(DWORD processId) {
-  return "taskkill /PID " + std::to_string(processId) + " /F";
-}
 
 [[noreturn]] void TimeOut(unsigned seconds) {
   std::string call;
@@ -41,7 +38,7 @@ std::string EndCommand(DWORD processId) {
   std::string why = call == "BlSetAppStatus"
                         ? who + " may be hung, or its window has not come or gone yet"
                         : who + " did not answer; it may be hung";
-  std::string todo = "blctl doctor" + (processId != 0 ? "; " + EndCommand(processId) : "");
+  std::string todo = "blctl doctor" + (processId != 0 ? "; " + EndCommand(processId) + " /F" : "");
   std::string limit = g_limitGiven ? "(--timeout)"
                                    : "(the command's default limit; --timeout SECONDS sets "
                                      "another, --timeout 0 none)";
@@ -61,17 +58,6 @@ std::string EndCommand(DWORD processId) {
     out::Error((sys::StandardErrorIsConsole() ? "\nblctl: " : "blctl: ") + message + "\n");
   }
   sys::ExitNow(kExitTimedOut);
-}
-
-std::string WindowWaitText(unsigned second, unsigned aboutSeconds) {
-  return "waiting for the manager's window: " + std::to_string(second) + " s of about " +
-         std::to_string(aboutSeconds);
-}
-
-std::string AnswerWaitText(unsigned second, unsigned processId) {
-  std::string manager =
-      processId != 0 ? "the manager (pid " + std::to_string(processId) + ")" : "the manager";
-  return "waiting for " + manager + " to answer: " + std::to_string(second) + " s";
 }
 
 }  // namespace
@@ -97,59 +83,6 @@ void Calling(const char* call, const manager_processes::ManagerWindow& manager) 
   std::lock_guard<std::mutex> lock(g_callMutex);
   g_call = call;
   g_manager = manager;
-}
-
-struct ProgressLine::State {
-  std::mutex mutex;
-  std::condition_variable done;
-  bool finished = false;
-  bool shown = false;
-  std::thread thread;
-};
-
-ProgressLine::ProgressLine(unsigned aboutSeconds) : ProgressLine(1, WindowWaitText, aboutSeconds) {}
-
-std::unique_ptr<ProgressLine> ProgressLine::ForAnswer(DWORD managerProcessId) {
-  constexpr unsigned kFirstSecond = 3;
-  return std::unique_ptr<ProgressLine>(
-      new ProgressLine(kFirstSecond, AnswerWaitText, static_cast<unsigned>(managerProcessId)));
-}
-
-ProgressLine::ProgressLine(unsigned firstSecond, std::string (*text)(unsigned, unsigned),
-                           unsigned value) {
-  if (!sys::StandardErrorIsConsole()) {
-    return;
-  }
-  state_ = std::make_unique<State>();
-  State* state = state_.get();
-  state_->thread = std::thread([state, firstSecond, text, value] {
-    std::unique_lock<std::mutex> lock(state->mutex);
-    for (unsigned second = 1;; ++second) {
-      if (state->done.wait_for(lock, std::chrono::seconds(1),
-                               [state] { return state->finished; })) {
-        return;
-      }
-      if (second >= firstSecond) {
-        out::Error("\r" + text(second, value));
-        state->shown = true;
-      }
-    }
-  });
-}
-
-ProgressLine::~ProgressLine() {
-  if (!state_) {
-    return;
-  }
-  {
-    std::lock_guard<std::mutex> lock(state_->mutex);
-    state_->finished = true;
-  }
-  state_->done.notify_one();
-  state_->thread.join();
-  if (state_->shown) {
-    out::Error("\r" + std::string(60, ' ') + "\r");
-  }
 }
 
 }  // namespace blctl

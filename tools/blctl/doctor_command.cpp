@@ -1,15 +1,17 @@
-#include "doctor.h"
+#include "doctor_command.h"
 
+#include "commands.h"
 #include "library.h"
 #include "output.h"
 #include "results.h"
 #include "stored_settings.h"
 #include "system.h"
-#include <manager_processes.h>
-#include "watch.h"
+#include "time_limit.h"
+#include "words.h"
 
 #include <blapi.h>
 #include <manager/manager_settings.h>
+#include <manager_processes.h>
 
 #include <cstdio>
 #include <cstring>
@@ -21,16 +23,7 @@ namespace {
 
 // How long a manager window may take to answer one message before it counts as not answering.
 constexpr DWORD kProbeMilliseconds = 3000;
-// The message that asks a window procedure nothing (winuser.h's WM_NULL; the native build's
-// stand-in does not define it).
-constexpr UINT kNullMessage = 0x0000;
 constexpr int kTooLongPathBytes = manager_settings::kPathBufferSize;
-
-std::string Hex(DWORD value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(value));
-  return text;
-}
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
@@ -81,11 +74,10 @@ std::string ShownText(const std::string& text) {
   return Quoted(shown);
 }
 
-std::string EndCommand(DWORD processId) {
-  return "taskkill /PID " + std::to_string(processId) + " /F";
-}
+// The command that ends a process by force.
+std::string ForcedEndCommand(DWORD processId) { return EndCommand(processId) + " /F"; }
 
-Hint EndHint(DWORD processId) { return {"end it", EndCommand(processId)}; }
+Hint EndHint(DWORD processId) { return {"end it", ForcedEndCommand(processId)}; }
 
 Hint PermissionsHint() {
   return {"give your account full control of the key (regedit, Permissions)", ""};
@@ -370,7 +362,7 @@ std::vector<manager_processes::ManagerWindow> CheckWindows(Report& report) {
     Hints hint;
     for (size_t i = 1; i < windows.size(); ++i) {
       hint.push_back(
-          {i == 1 ? "end all but one" : "and this one", EndCommand(windows[i].processId)});
+          {i == 1 ? "end all but one" : "and this one", ForcedEndCommand(windows[i].processId)});
     }
     report.Problem("manager windows",
                    std::to_string(windows.size()) + " of " + list +
@@ -380,7 +372,7 @@ std::vector<manager_processes::ManagerWindow> CheckWindows(Report& report) {
   }
   for (const manager_processes::ManagerWindow& window : windows) {
     // The null message asks nothing of the manager: only whether its window procedure runs at all.
-    sys::SendResult probe = sys::BoundedSend(window.window, kNullMessage, 0, 0, kProbeMilliseconds);
+    sys::SendResult probe = sys::BoundedSend(window.window, WM_NULL, 0, 0, kProbeMilliseconds);
     std::string process = ProcessText(window.processId, window.program);
     if (!probe.answered) {
       report.Problem("answers",
@@ -432,7 +424,7 @@ bool LibraryFlag(int type, DWORD* flag) {
 // number the library reads now, when that is 0 or 1, so that nothing changes but the type; when
 // it is neither, there is no state to keep, and both flags are offered, each saying which.
 Hints ListenerHints(int type) {
-  const manager_settings::ListenerName& listener = manager_settings::kListenerNames[type];
+  const manager_settings::ListenerRow& listener = manager_settings::kListenerRows[type];
   const char* section = manager_settings::kListenerSection;
   auto store = [&](DWORD flag) {
     return RegAdd(section, listener.valueName, "REG_DWORD", std::to_string(flag));
@@ -457,7 +449,7 @@ std::string ReadsText(int type) {
 }
 
 void CheckListener(Report& report, int type) {
-  const manager_settings::ListenerName& listener = manager_settings::kListenerNames[type];
+  const manager_settings::ListenerRow& listener = manager_settings::kListenerRows[type];
   const char* section = manager_settings::kListenerSection;
   std::string name = std::string("listener ") + listener.valueName;
   std::string where =
@@ -606,5 +598,32 @@ int RunDoctor() {
   }
   return report.Finish();
 }
+
+namespace {
+
+int RunDoctorCommand(const Command&, const Args&) { return RunDoctor(); }
+
+}  // namespace
+
+// Its sends are bounded each: no time limit of the whole command.
+const Command kDoctorCommand = {
+    "doctor",
+    "doctor",
+    [] {
+      return std::string(
+          "Checks what a working set-up needs, one line each (ok, problem or note) with a hint\n"
+          "for each problem: the loaded BLAPI.dll; the settings keys; the program path, its file\n"
+          "and kind; whether this process can see the manager's window at all (its session,\n"
+          "its window station, a hidden trial window of its own); the manager's windows, each\n"
+          "asked with a bounded send whether it answers;\n"
+          "the status and sync status of one that answers; processes of the program without a\n"
+          "window; the stored listener flags. Only reads: starts, stops and writes nothing.\n"
+          "Exits 0 when no check found a problem, 1 otherwise.");
+    },
+    0,
+    0,
+    RunDoctorCommand,
+    NoTimeLimit,
+    false};
 
 }  // namespace blctl

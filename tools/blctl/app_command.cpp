@@ -1,0 +1,213 @@
+// blctl app: the manager stopped, started or restarted (BlSetAppStatus), its launch switches
+// chosen by the words of the library's table of them (manager/launch_switches.h): each switch's
+// text without its leading blank, "-d" for " -d".
+#include "calls.h"
+#include "commands.h"
+#include "library.h"
+#include "words.h"
+
+#include <blapi.h>
+#include <manager/launch_switches.h>
+#include <manager/manager_waits.h>
+#include <manager_processes.h>
+
+#include <string>
+#include <vector>
+
+namespace blctl {
+namespace {
+
+using manager_processes::ManagerWindow;
+
+// The option word of a switch: its text on the manager's command line, without the blank.
+const char* WordOf(const LaunchSwitch& launchSwitch) { return launchSwitch.text + 1; }
+
+// The words of the switches, "-d, -r, ...", each followed by what `about` says of it.
+std::string SwitchWords(std::string (*about)(const LaunchSwitch&)) {
+  std::string words;
+  for (const LaunchSwitch& launchSwitch : kLaunchSwitches) {
+    words += (words.empty() ? "" : ", ") + std::string(WordOf(launchSwitch)) + about(launchSwitch);
+  }
+  return words;
+}
+
+std::string NothingMore(const LaunchSwitch&) { return ""; }
+
+// " (ignored with -d)" for a switch that another one overrides.
+std::string Overrider(const LaunchSwitch& launchSwitch) {
+  for (const LaunchSwitch& other : kLaunchSwitches) {
+    if (OverridingFlagOf(launchSwitch) != 0 && FlagOf(other) == OverridingFlagOf(launchSwitch)) {
+      return std::string(" (ignored with ") + WordOf(other) + ")";
+    }
+  }
+  return "";
+}
+
+// The launch flags from the manager's own switch names, or --flags VALUE for the raw bits.
+bool ParseLaunchFlags(const Args& args, DWORD* flags, std::string* problem) {
+  *flags = 0;
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (Is(args[i], "--flags")) {
+      DWORD raw = 0;
+      if (i + 1 >= args.size() || !ParseValue(args[i + 1], &raw)) {
+        *problem = "--flags needs a 32-bit value";
+        return false;
+      }
+      *flags |= raw;
+      ++i;
+      continue;
+    }
+    const LaunchSwitch* found = nullptr;
+    for (const LaunchSwitch& launchSwitch : kLaunchSwitches) {
+      if (Is(args[i], WordOf(launchSwitch))) {
+        found = &launchSwitch;
+      }
+    }
+    if (found == nullptr) {
+      *problem = "unknown launch switch (use " + SwitchWords(NothingMore) + " or --flags VALUE)";
+      return false;
+    }
+    *flags |= FlagOf(*found);
+  }
+  return true;
+}
+
+struct AppAction {
+  const char* word;
+  DWORD action;
+  bool takesSwitches;
+  int aboutSeconds;       // how long the library waits for the window, at most
+  unsigned limitSeconds;  // blctl's default time limit: longer than the library's own waits
+};
+const AppAction kAppActions[] = {{"stop", APP_STOP, false, manager_waits::kExitSeconds, 40},
+                                 {"start", APP_START, true, manager_waits::kStartSeconds, 160},
+                                 {"restart", APP_RESTART, true,
+                                  manager_waits::kExitSeconds + manager_waits::kStartSeconds, 160}};
+
+const AppAction* FindAppAction(const char* word) {
+  for (const AppAction& action : kAppActions) {
+    if (Is(word, action.word)) {
+      return &action;
+    }
+  }
+  return nullptr;
+}
+
+// A stop (or the stop of a restart) whose wait ran out although the manager it asked has quit:
+// the library's wait saw another manager's window. Says so instead of blaming the first.
+bool ExplainAnotherManager(const ManagerWindow& before, Outcome* outcome) {
+  if (before.window == nullptr || outcome->code != BL_ERR_STOP_FAILED ||
+      outcome->systemError != ERROR_TIMEOUT) {
+    return false;
+  }
+  std::vector<ManagerWindow> windows = manager_processes::ManagerWindows();
+  for (const ManagerWindow& window : windows) {
+    if (window.processId == before.processId) {
+      return false;  // the one asked is still there
+    }
+  }
+  if (windows.empty()) {
+    return false;  // gone by now: it was only late
+  }
+  ManagerWindow other = manager_processes::FoundManagerWindow();
+  if (other.window == nullptr) {
+    other = windows.front();
+  }
+  outcome->manager = other;
+  outcome->sentence = "the manager (" + PidText(before.processId) + ") quit; another one (" +
+                      PidText(other.processId) + ") is still running: run blctl app stop again";
+  outcome->sentenceNamesManager = true;
+  outcome->explanation = "the library's wait for the window to go found the other one's window";
+  return true;
+}
+
+// A quit the manager refused: which process, and the way on.
+void ExplainRefusedQuit(const ManagerWindow& before, Outcome* outcome) {
+  if (before.window == nullptr || outcome->code != BL_ERR_STOP_FAILED ||
+      outcome->systemError != ERROR_REQUEST_REFUSED) {
+    return;
+  }
+  outcome->explanation =
+      "the manager (" + PidText(before.processId) + ") did not acknowledge the quit";
+  outcome->hint = "close it from its own window, or end it: " + EndCommand(before.processId) +
+                  " (" + EndCommand(before.processId) + " /F to force)";
+}
+
+int RunApp(const Command& self, const Args& args) {
+  const AppAction* action = FindAppAction(args[0]);
+  if (action == nullptr) {
+    return UsageError(&self, "needs stop, start or restart");
+  }
+  if (!action->takesSwitches && args.size() > 1) {
+    return UsageError(&self, "stop takes no switches");
+  }
+  DWORD flags = 0;
+  std::string problem;
+  if (!ParseLaunchFlags(args, &flags, &problem)) {
+    return UsageError(&self, problem.c_str());
+  }
+  bool starts = action->action != APP_STOP;
+  NoteSeveralManagers();
+  if (starts) {
+    NoteCopiesWithoutWindow();
+  }
+  ManagerWindow before = manager_processes::FoundManagerWindow();
+  Outcome outcome;
+  {
+    ProgressLine progress(static_cast<unsigned>(action->aboutSeconds));
+    outcome = CallLibrary(
+        "BlSetAppStatus", [&] { return Blapi().SetAppStatus(action->action, flags); }, before);
+  }
+  outcome.fields["action"] = action->word;
+  outcome.fields["flags"] = flags;
+  outcome.withPath = true;
+  outcome.explains = true;
+  outcome.aboutManager = true;
+  // A start names the manager that runs afterwards, a new one included; a stop the one it asked.
+  outcome.manager = starts ? manager_processes::FoundManagerWindow() : before;
+  if (action->action == APP_START && outcome.code == BL_OK && before.window != nullptr &&
+      outcome.manager.processId == before.processId) {
+    outcome.sentence = "already running (" + PidText(before.processId) +
+                       "); not started again, so the switches are not applied: use restart";
+    outcome.sentenceNamesManager = true;
+  }
+  if (!ExplainAnotherManager(before, &outcome)) {
+    ExplainRefusedQuit(before, &outcome);
+  }
+  if (starts && outcome.code == BL_ERR_LAUNCH_FAILED && outcome.systemError == ERROR_TIMEOUT) {
+    NoteCopiesWithoutWindow();
+  }
+  return Finish(outcome);
+}
+
+unsigned AppTimeLimit(const Args& args) {
+  const AppAction* action = args.empty() ? nullptr : FindAppAction(args[0]);
+  return action != nullptr ? action->limitSeconds : 0;
+}
+
+std::string AppHelp() {
+  return "Stops, starts or restarts the manager (BlSetAppStatus). SWITCHES choose the manager's\n"
+         "command line when it is started: " +
+         SwitchWords(Overrider) +
+         ", or\n"
+         "--flags VALUE for the raw launch flags. Starting a running manager does nothing.\n"
+         "Stopping waits up to about " +
+         std::to_string(manager_waits::kExitSeconds) +
+         " s for its window to go, starting up to about " +
+         std::to_string(manager_waits::kStartSeconds) +
+         " s for it\n"
+         "to appear; on a console a line counts the seconds meanwhile. On a failed start the\n"
+         "program path that was read is printed, and where it is stored. Names the manager's\n"
+         "process; before a start, lists the program's processes that run without a window.\n"
+         "Time limit 40 s for stop, 160 s for start and restart, unless --timeout sets another.";
+}
+
+}  // namespace
+
+const Command kAppCommand = {
+    "app",        "app stop | app start [SWITCHES] | app restart [SWITCHES]",
+    AppHelp,      1,
+    SIZE_MAX,     RunApp,
+    AppTimeLimit, false};
+
+}  // namespace blctl

@@ -1,0 +1,81 @@
+#include "calls.h"
+
+#include "output.h"
+#include "results.h"
+#include "stored_settings.h"
+#include "words.h"
+
+#include <vector>
+
+namespace blctl {
+
+using manager_processes::ManagerWindow;
+
+Outcome CallWithValue(const char* call, DWORD (*function)(DWORD), DWORD value) {
+  Outcome outcome = CallManager(call, [&] { return function(value); });
+  outcome.fields["value"] = value;
+  return outcome;
+}
+
+void Note(const std::string& kind, const std::string& text, Json details) {
+  if (out::JsonWanted()) {
+    Json object = Json::object();
+    object["note"] = kind;
+    for (const auto& field : details.items()) {
+      object[field.key()] = field.value();
+    }
+    object["message"] = out::Utf8(text);
+    out::ErrorObject(object);
+  } else {
+    out::Error("note: " + text + "\n");
+  }
+}
+
+void NoteSeveralManagers() {
+  std::vector<ManagerWindow> windows = manager_processes::ManagerWindows();
+  if (windows.size() < 2) {
+    return;
+  }
+  ManagerWindow found = manager_processes::FoundManagerWindow();
+  std::string pids;
+  Json list = Json::array();
+  for (const ManagerWindow& window : windows) {
+    pids += (pids.empty() ? "" : ", ") + std::to_string(window.processId);
+    list.push_back(window.processId);
+  }
+  Note("several managers",
+       std::to_string(windows.size()) + " manager windows are open (pids " + pids +
+           "); the library talks to " + PidText(found.processId) +
+           ", the one FindWindowA finds: blctl doctor",
+       {{"pids", list}, {"talks_to", found.processId}});
+}
+
+void NoteCopiesWithoutWindow() {
+  std::string program = ConfiguredProgram();
+  if (program.empty()) {
+    return;
+  }
+  for (const manager_processes::ProgramProcess& copy :
+       manager_processes::CopiesWithoutWindow(program, manager_processes::ManagerWindows())) {
+    std::string end = EndCommand(copy.processId) + " /F";
+    Note("copy without window",
+         "process " + std::to_string(copy.processId) + " of \"" + copy.program +
+             "\" runs without a manager window (a start that timed out leaves one running); end "
+             "it: " +
+             end,
+         {{"pid", copy.processId}, {"program", out::Utf8(copy.program)}, {"end", end}});
+  }
+}
+
+int ExitStatusOf(const Outcome& outcome) {
+  return outcome.managerValue ? kExitManagerValue : ExitStatusOf(outcome.code);
+}
+
+int Finish(const Outcome& outcome) {
+  Print(outcome);
+  return ExitStatusOf(outcome);
+}
+
+int FirstFailure(int status, int next) { return status == kExitOk ? next : status; }
+
+}  // namespace blctl
