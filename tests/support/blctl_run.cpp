@@ -37,18 +37,20 @@ json BlctlRun::ParseLine(const std::string& text, size_t index) {
   return json::parse(line, nullptr, false);  // discarded (is_discarded) when not valid JSON
 }
 
-BlctlRun RunProgram(const std::string& program, const std::string& commandLine, milliseconds bound,
-                    bool oneStream) {
-  BlctlRun run;
-  std::string outPath = UniqueTemporaryPath("blctl-out");
-  std::string errPath = oneStream ? outPath : UniqueTemporaryPath("blctl-err");
+StartedProgram StartProgram(const std::string& program, const std::string& commandLine,
+                            bool oneStream) {
+  StartedProgram started;
+  started.outPath = UniqueTemporaryPath("blctl-out");
+  if (!oneStream) {
+    started.errPath = UniqueTemporaryPath("blctl-err");
+  }
   SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
   auto open = [&](const std::string& path) {
     return CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                        &inheritable, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   };
-  HANDLE out = open(outPath);
-  HANDLE err = oneStream ? out : open(errPath);
+  HANDLE out = open(started.outPath);
+  HANDLE err = oneStream ? out : open(started.errPath);
   EXPECT_NE(out, INVALID_HANDLE_VALUE);
   EXPECT_NE(err, INVALID_HANDLE_VALUE);
   std::vector<char> line(commandLine.begin(), commandLine.end());
@@ -58,27 +60,35 @@ BlctlRun RunProgram(const std::string& program, const std::string& commandLine, 
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdOutput = out;
   startup.hStdError = err;
-  PROCESS_INFORMATION info = {};
-  auto start = steady_clock::now();
+  started.start = steady_clock::now();
   BOOL created = StartTestProcess(program.empty() ? nullptr : program.c_str(), line.data(), TRUE, 0,
-                                  nullptr, &startup, &info);
+                                  nullptr, &startup, &started.info);
   CloseHandle(out);
   if (!oneStream) {
     CloseHandle(err);
   }
   EXPECT_TRUE(created) << commandLine << ": error " << GetLastError();
-  if (created) {
-    run.processId = info.dwProcessId;
-    run.finished =
-        WaitForSingleObject(info.hProcess, static_cast<DWORD>(bound.count())) == WAIT_OBJECT_0;
-    run.seconds = std::chrono::duration<double>(steady_clock::now() - start).count();
+  if (!created) {
+    started.info = {};
+  }
+  return started;
+}
+
+BlctlRun FinishProgram(StartedProgram& started, milliseconds bound) {
+  BlctlRun run;
+  if (started.info.hProcess != nullptr) {
+    run.processId = started.info.dwProcessId;
+    run.finished = WaitForSingleObject(started.info.hProcess, static_cast<DWORD>(bound.count())) ==
+                   WAIT_OBJECT_0;
+    run.seconds = std::chrono::duration<double>(steady_clock::now() - started.start).count();
     if (!run.finished) {
-      TerminateProcess(info.hProcess, 255);
-      WaitForSingleObject(info.hProcess, 5000);
+      TerminateProcess(started.info.hProcess, 255);
+      WaitForSingleObject(started.info.hProcess, 5000);
     }
-    GetExitCodeProcess(info.hProcess, &run.exitCode);
-    CloseHandle(info.hProcess);
-    CloseHandle(info.hThread);
+    GetExitCodeProcess(started.info.hProcess, &run.exitCode);
+    CloseHandle(started.info.hProcess);
+    CloseHandle(started.info.hThread);
+    started.info = {};
   }
   // The C run-time's text mode ends each line with a carriage return: one line end for the tests.
   auto lines = [](std::string text) {
@@ -87,13 +97,19 @@ BlctlRun RunProgram(const std::string& program, const std::string& commandLine, 
     }
     return text;
   };
-  run.out = lines(ReadTextFile(outPath));
-  DeleteFileA(outPath.c_str());
-  if (!oneStream) {
-    run.err = lines(ReadTextFile(errPath));
-    DeleteFileA(errPath.c_str());
+  run.out = lines(ReadTextFile(started.outPath));
+  DeleteFileA(started.outPath.c_str());
+  if (!started.errPath.empty()) {
+    run.err = lines(ReadTextFile(started.errPath));
+    DeleteFileA(started.errPath.c_str());
   }
   return run;
+}
+
+BlctlRun RunProgram(const std::string& program, const std::string& commandLine, milliseconds bound,
+                    bool oneStream) {
+  StartedProgram started = StartProgram(program, commandLine, oneStream);
+  return FinishProgram(started, bound);
 }
 
 BlctlRun RunBlctl(const std::vector<std::string>& args, milliseconds bound,

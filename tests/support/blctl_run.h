@@ -1,6 +1,6 @@
-// blctl.exe (or another program) run from a Windows test as a user or a script runs it: its exit
-// status and what it printed on each stream, each stream to a file of its own or both to one,
-// within a bound. Windows only.
+// blctl.exe (or another program: the case runner, say) run from a Windows test as a user or a
+// script runs it: its exit status and what it printed on each stream, each stream to a file of its
+// own or both to one, within a bound. Windows only.
 #pragma once
 
 #include <windows.h>
@@ -47,6 +47,20 @@ BlctlRun RunBlctl(const std::vector<std::string>& args,
 // end reads as "\n".
 BlctlRun RunProgram(const std::string& program, const std::string& commandLine,
                     std::chrono::milliseconds bound, bool oneStream);
+
+// A program started by StartProgram, its output going to files, not yet waited for.
+struct StartedProgram {
+  PROCESS_INFORMATION info = {};  // null handles when it could not be started
+  std::string outPath;
+  std::string errPath;  // empty when both streams go to outPath
+  std::chrono::steady_clock::time_point start;
+};
+
+// RunProgram in two steps, for a test that acts on the program while it runs: the start, and
+// the wait up to `bound` (ending it then) with the reading of what it printed.
+StartedProgram StartProgram(const std::string& program, const std::string& commandLine,
+                            bool oneStream);
+BlctlRun FinishProgram(StartedProgram& started, std::chrono::milliseconds bound);
 
 // Whether any process runs blctl.exe.
 bool BlctlProcessRuns();

@@ -17,15 +17,22 @@ std::string FullPath(const std::string& path) {
   return std::string(full, length);
 }
 
+// A manager window with its process and that process's program (null and empty for no window).
+ManagerWindow Described(HWND window) {
+  DWORD processId = 0;
+  if (window != nullptr) {
+    GetWindowThreadProcessId(window, &processId);
+  }
+  return {window, processId, window != nullptr ? ProgramOfProcess(processId) : std::string()};
+}
+
 }  // namespace
 
 std::vector<ManagerWindow> ManagerWindows() {
   std::vector<ManagerWindow> windows;
   HWND window = nullptr;
   while ((window = FindWindowExA(nullptr, window, MANAGER_WINDOW_CLASS, nullptr)) != nullptr) {
-    DWORD processId = 0;
-    GetWindowThreadProcessId(window, &processId);
-    windows.push_back({window, processId, ProgramOfProcess(processId)});
+    windows.push_back(Described(window));
   }
   return windows;
 }
@@ -89,14 +96,6 @@ DWORD EndProcess(DWORD processId, UINT exitCode, DWORD waitMilliseconds) {
   return waited == WAIT_OBJECT_0 ? 0 : waited == WAIT_TIMEOUT ? ERROR_TIMEOUT : GetLastError();
 }
 
-ManagerWindow FoundManagerWindow() {
-  HWND window = FindWindowA(MANAGER_WINDOW_CLASS, nullptr);
-  if (window == nullptr) {
-    return {nullptr, 0, ""};
-  }
-  DWORD processId = 0;
-  GetWindowThreadProcessId(window, &processId);
-  return {window, processId, ProgramOfProcess(processId)};
-}
+ManagerWindow FoundManagerWindow() { return Described(FindWindowA(MANAGER_WINDOW_CLASS, nullptr)); }
 
 }  // namespace manager_processes

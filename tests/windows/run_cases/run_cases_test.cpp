@@ -4,10 +4,10 @@
 // run, also after a time-out and after a run that was killed, the refusal while a foreign
 // manager window exists, bad case files, and a windowless copy left by one case that does not
 // spoil the next.
+#include "support/blctl_run.h"
 #include "support/case_name.h"
 #include "support/manager_process_environment.h"
 #include "support/reference_manager_process.h"
-#include "support/test_process.h"
 #include "support/test_registry.h"
 
 #include <blapi.h>
@@ -37,10 +37,6 @@ std::string ProgramFolder() {
 std::string KitPath() { return ProgramFolder() + "run-cases.exe"; }
 std::string ClientPath() { return ProgramFolder() + "blapi_case_client.exe"; }
 
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
 void WriteFile(const std::string& path, const std::string& text) {
   FILE* file = std::fopen(path.c_str(), "wb");
   ASSERT_NE(file, nullptr) << path;
@@ -57,62 +53,38 @@ struct KitRun {
   std::string output;  // standard output and error, carriage returns removed
 };
 
-// A kit started and not yet waited for.
-struct StartedKit {
-  PROCESS_INFORMATION info = {};
-  std::string outputPath;
-};
-
-StartedKit StartKit(const std::vector<std::string>& args) {
-  StartedKit kit;
-  kit.outputPath = UniqueTemporaryPath("run-cases-out");
-  SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
-  HANDLE out =
-      CreateFileA(kit.outputPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                  &inheritable, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  EXPECT_NE(out, INVALID_HANDLE_VALUE);
+std::string KitCommandLine(const std::vector<std::string>& args) {
   std::string line = "\"" + KitPath() + "\"";
   for (const std::string& arg : args) {
     line += " \"" + arg + "\"";
   }
-  std::vector<char> commandLine(line.begin(), line.end());
-  commandLine.push_back('\0');
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdOutput = out;
-  startup.hStdError = out;
-  BOOL created = StartTestProcess(KitPath().c_str(), commandLine.data(), TRUE, 0, nullptr, &startup,
-                                  &kit.info);
-  CloseHandle(out);
-  EXPECT_TRUE(created) << "run-cases.exe: error " << GetLastError();
-  return kit;
+  return line;
 }
 
-KitRun Finish(StartedKit& kit, DWORD boundMs = 120000) {
-  KitRun run;
-  if (kit.info.hProcess != nullptr) {
-    if (WaitForSingleObject(kit.info.hProcess, boundMs) != WAIT_OBJECT_0) {
-      ADD_FAILURE() << "run-cases.exe did not end in time";
-      TerminateProcess(kit.info.hProcess, 255);
-      WaitForSingleObject(kit.info.hProcess, 5000);
-    }
-    GetExitCodeProcess(kit.info.hProcess, &run.exitCode);
-    CloseHandle(kit.info.hProcess);
-    CloseHandle(kit.info.hThread);
+// A kit started and not yet waited for, its standard output and error into one file.
+StartedProgram StartKit(const std::vector<std::string>& args) {
+  return StartProgram(KitPath(), KitCommandLine(args), true);
+}
+
+KitRun Finish(StartedProgram& kit, DWORD boundMs = 120000) {
+  bool started = kit.info.hProcess != nullptr;
+  BlctlRun finished = FinishProgram(kit, std::chrono::milliseconds(boundMs));
+  if (started && !finished.finished) {
+    ADD_FAILURE() << "run-cases.exe did not end in time";
   }
-  std::string text = ReadTextFile(kit.outputPath);
-  for (char c : text) {
+  KitRun run;
+  run.exitCode = finished.exitCode;
+  // Every carriage return goes, also the lone ones of a program's output that the kit passes on.
+  for (char c : finished.out) {
     if (c != '\r') {
       run.output += c;
     }
   }
-  DeleteFileA(kit.outputPath.c_str());
   return run;
 }
 
 KitRun RunKit(const std::vector<std::string>& args) {
-  StartedKit kit = StartKit(args);
+  StartedProgram kit = StartKit(args);
   return Finish(kit);
 }
 
@@ -247,7 +219,7 @@ TEST_F(RunCasesTest, KilledRunIsRestoredByTheNextRun) {
   PutOwnSettings();
   Snapshot before = TakeSnapshot();
   std::string cases = Cases("[long]\npath = none\nlistener.Local = 1\nargs = sleep 30000\n");
-  StartedKit kit = StartKit({cases, "--", ClientPath()});
+  StartedProgram kit = StartKit({cases, "--", ClientPath()});
   // Until the case has changed the settings: its program runs.
   for (int i = 0; i < 400 && manager_processes::ProcessesOfProgram(ClientPath()).empty(); ++i) {
     Sleep(25);
