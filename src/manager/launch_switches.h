@@ -1,7 +1,7 @@
 // The manager's launch switches: the launch flag that chooses each (blapi.h's LAUNCH_FLAG_*), its
 // text on the command line, and the flag that overrides it. The library appends the chosen ones
-// in this order, and the tests read the same table (blctl's options and help are to). Plain
-// constants (no code runs to set them up), usable from any C++ translation unit.
+// in this order; blctl's options and help and the tests read the same table. Plain constants (no
+// code runs to set them up), usable from any C++ translation unit.
 #pragma once
 
 #include "blapi.h"
