@@ -158,7 +158,7 @@ std::wstring WorkFolder(const Options& options) {
 // The longest full path a case's folder may have: the longest file the kit puts in it
 // (path = missing stores "<folder>\no-such-manager.exe") must fit in the 259 characters a path
 // holds for the ANSI programs that read it, which know no long paths.
-const size_t kLongestCaseFolder = MAX_PATH - 1 - std::wstring(L"\\no-such-manager.exe").size();
+constexpr size_t kLongestCaseFolder = MAX_PATH - 1 - (sizeof "\\no-such-manager.exe" - 1);
 
 // Each chosen case's folder (the work folder, then its own), checked before anything changes.
 bool CaseFolders(const std::vector<Case>& cases, const Options& options, const std::wstring& work,

@@ -380,6 +380,32 @@ TEST_F(RunCasesTest, CaseFolderTooLongIsExit2NamingTheSection) {
   EXPECT_EQ(shortOnly.exitCode, 0u) << shortOnly.output;
 }
 
+// A folder that cannot be made is reported with the system's error: --keep's (the run stops,
+// the settings as they were) and a case's (that case fails, the others run).
+TEST_F(RunCasesTest, FolderThatCannotBeMadeIsReportedWithItsError) {
+  PutOwnSettings();
+  Snapshot before = TakeSnapshot();
+  std::string cases = Cases("[blocked]\nargs = exit 0\n[free]\nargs = exit 0\n");
+  std::string noParent = folder_ + "\\absent\\kept";
+  KitRun run = RunKit({cases, "--keep", noParent, "--", ClientPath()});
+  EXPECT_EQ(run.exitCode, 2u) << run.output;
+  EXPECT_TRUE(Contains(run.output, "cannot create the folder " + noParent + " (system error 3)"))
+      << run.output;
+  EXPECT_FALSE(Contains(run.output, "PASS")) << run.output;
+  ExpectSameSettings(before, TakeSnapshot());
+
+  std::string keep = folder_ + "\\kept";
+  ASSERT_TRUE(CreateDirectoryA(keep.c_str(), nullptr));
+  WriteFile(keep + "\\blocked", "a file where the case's folder would be");
+  run = RunKit({cases, "--keep", keep, "--", ClientPath()});
+  EXPECT_EQ(run.exitCode, 1u) << run.output;
+  EXPECT_TRUE(Contains(run.output, "FAIL blocked: cannot create the folder " + keep +
+                                       "\\blocked (system error 183)"))
+      << run.output;
+  EXPECT_TRUE(Contains(run.output, "PASS free (")) << run.output;
+  ExpectSameSettings(before, TakeSnapshot());
+}
+
 // How `args` reaches the program: split as a command line, with one pair of quotes around the
 // whole value taken off by the profile functions.
 TEST_F(RunCasesTest, ArgsAreSplitAsACommandLine) {
@@ -388,8 +414,13 @@ TEST_F(RunCasesTest, ArgsAreSplitAsACommandLine) {
     const char* words;
   };
   const Quoted kArgs[] = {
-      {"words a b", "[a][b]"},    {"words \"a b\" c", "[a b][c]"}, {"\"words a b\"", "[a][b]"},
-      {"words \"a b\"", "[a b]"}, {"\"words \"a b\"\"", "[a b]"},
+      {"words a b", "[a][b]"},
+      {"words \"a b\" c", "[a b][c]"},
+      {"\"words a b\"", "[a][b]"},
+      {"words \"a b\"", "[a b]"},
+      // Quoted once more as a whole, as the case file's table says.
+      {"\"\"words\" \"a b\"\"", "[a b]"},
+      {"\"words \"a b\"\"", "[a b]"},
   };
   std::string text;
   for (size_t i = 0; i < sizeof kArgs / sizeof kArgs[0]; ++i) {
