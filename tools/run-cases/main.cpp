@@ -20,7 +20,6 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -204,9 +203,13 @@ bool AnsiPath(const std::wstring& path, std::string* ansi) {
   if (AnsiFromWide(path, ansi)) {
     return true;
   }
-  std::vector<wchar_t> shortPath(path.size() + 1);
-  DWORD length =
-      GetShortPathNameW(path.c_str(), shortPath.data(), static_cast<DWORD>(shortPath.size()));
+  // Asked for its size first: a short name may be longer than the long one (one character
+  // outside the plain letters becomes a name of six or more).
+  DWORD size = GetShortPathNameW(path.c_str(), nullptr, 0);
+  std::vector<wchar_t> shortPath(size + 1);
+  DWORD length = size == 0 ? 0
+                           : GetShortPathNameW(path.c_str(), shortPath.data(),
+                                               static_cast<DWORD>(shortPath.size()));
   return length > 0 && length < shortPath.size() &&
          AnsiFromWide(std::wstring(shortPath.data(), length), ansi);
 }
