@@ -436,7 +436,7 @@ TEST_F(RunCasesTest, ArgsAreSplitAsACommandLine) {
 
 // A program started with a command line of UTF-16 words: a path outside the ANSI code page
 // reaches the kit as it is.
-StartedProgram StartKitWide(const std::vector<std::wstring>& args) {
+StartedProgram StartKitWide(const std::wstring& kit, const std::vector<std::wstring>& args) {
   StartedProgram started;
   started.outPath = UniqueTemporaryPath("run-cases-out");
   SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
@@ -444,8 +444,7 @@ StartedProgram StartKitWide(const std::vector<std::wstring>& args) {
       CreateFileA(started.outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                   &inheritable, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   EXPECT_NE(out, INVALID_HANDLE_VALUE);
-  std::string kit = KitPath();
-  std::wstring line = L"\"" + std::wstring(kit.begin(), kit.end()) + L"\"";
+  std::wstring line = L"\"" + kit + L"\"";
   for (const std::wstring& arg : args) {
     line += L" \"" + arg + L"\"";
   }
@@ -504,7 +503,8 @@ TEST_F(RunCasesTest, PathsOutsideTheAnsiCodePageWork) {
 
   std::wstring keep = folder + L"\\\u4FDD\u6301";
   std::wstring junit = folder + L"\\\u5831\u544A.xml";
-  StartedProgram kit = StartKitWide({cases, L"--keep", keep, L"--junit", junit, L"--", client});
+  StartedProgram kit =
+      StartKitWide(Wide(KitPath()), {cases, L"--keep", keep, L"--junit", junit, L"--", client});
   KitRun run = Finish(kit);
   EXPECT_EQ(run.exitCode, 0u) << run.output;
   EXPECT_TRUE(Contains(run.output, "PASS runs (")) << run.output;
@@ -512,6 +512,28 @@ TEST_F(RunCasesTest, PathsOutsideTheAnsiCodePageWork) {
   EXPECT_TRUE(Contains(ReadWideNamedFile(keep + L"\\runs\\output.txt"), "goodbye with 0"));
   EXPECT_TRUE(Contains(ReadWideNamedFile(keep + L"\\starts\\manager.log"), "window-created"));
   EXPECT_TRUE(Contains(ReadWideNamedFile(junit), "<testsuite"));
+}
+
+// The kit itself in such a folder: the library reads "BrimletPath" as ANSI text, so the run is
+// refused before anything changes, naming the setting.
+TEST_F(RunCasesTest, KitInAFolderOutsideTheAnsiCodePageIsRefusedNamingBrimletPath) {
+  PutOwnSettings();
+  Snapshot before = TakeSnapshot();
+  std::wstring folder = Wide(folder_) + L"\\\u65E5\u672C";
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  for (const char* program : {"run-cases.exe", "reference-manager.exe"}) {
+    ASSERT_TRUE(CopyFileW(Wide(ProgramFolder() + program).c_str(),
+                          (folder + L"\\" + Wide(program)).c_str(), FALSE));
+  }
+  StartedProgram kit =
+      StartKitWide(folder + L"\\run-cases.exe",
+                   {Wide(Cases("[any]\nargs = exit 0\n")), L"--", Wide(ClientPath())});
+  KitRun run = Finish(kit);
+  EXPECT_EQ(run.exitCode, 2u) << run.output;
+  EXPECT_TRUE(Contains(run.output, "run-cases: BrimletPath: the kit's reference manager "))
+      << run.output;
+  EXPECT_FALSE(Contains(run.output, "PASS")) << run.output;
+  ExpectSameSettings(before, TakeSnapshot());
 }
 
 // A folder, or a name the system takes for a device, given as the case file: each said so.
