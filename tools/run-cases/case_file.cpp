@@ -1,8 +1,11 @@
 #include "case_file.h"
 
+#include "ansi_text.h"
+
 #include <manager/manager_settings.h>
 
 #include <cstring>
+#include <cwchar>
 
 namespace run_cases {
 namespace {
@@ -24,14 +27,14 @@ bool StartsWith(const std::string& text, const char* prefix) {
 // grown until it holds the whole list (the functions cut a list that does not fit and return
 // the buffer's size less two).
 template <typename Read>
-std::vector<std::string> ReadList(Read read) {
-  std::vector<char> buffer(4096);
+std::vector<std::wstring> ReadList(Read read) {
+  std::vector<wchar_t> buffer(4096);
   for (;;) {
     DWORD length = read(buffer.data(), static_cast<DWORD>(buffer.size()));
     if (length + 2 < buffer.size() || buffer.size() >= (1u << 24)) {
-      std::vector<std::string> items;
-      for (const char* item = buffer.data(); item < buffer.data() + length && *item != '\0';
-           item += std::strlen(item) + 1) {
+      std::vector<std::wstring> items;
+      for (const wchar_t* item = buffer.data(); item < buffer.data() + length && *item != L'\0';
+           item += std::wcslen(item) + 1) {
         items.emplace_back(item);
       }
       return items;
@@ -40,16 +43,29 @@ std::vector<std::string> ReadList(Read read) {
   }
 }
 
-std::string ReadValue(const std::string& path, const std::string& section, const std::string& key) {
-  std::vector<char> buffer(4096);
+std::wstring ReadValue(const std::wstring& path, const std::wstring& section,
+                       const std::wstring& key) {
+  std::vector<wchar_t> buffer(4096);
   for (;;) {
-    DWORD length = GetPrivateProfileStringA(section.c_str(), key.c_str(), "", buffer.data(),
+    DWORD length = GetPrivateProfileStringW(section.c_str(), key.c_str(), L"", buffer.data(),
                                             static_cast<DWORD>(buffer.size()), path.c_str());
     if (length + 1 < buffer.size() || buffer.size() >= (1u << 24)) {
-      return std::string(buffer.data(), length);
+      return std::wstring(buffer.data(), length);
     }
     buffer.resize(buffer.size() * 4);
   }
+}
+
+// Every text of the file reaches the program, the manager and the settings as ANSI text (and is
+// compared with what they write): one that the ANSI code page cannot hold is an error, named.
+bool Ansi(const std::wstring& text, const std::string& where, std::string* ansi,
+          std::string* error) {
+  if (AnsiFromWide(text, ansi)) {
+    return true;
+  }
+  *error = where + ": \"" + ShownAnsi(text) + "\" does not convert to the ANSI code page (" +
+           std::to_string(GetACP()) + "), in which the kit passes it on";
+  return false;
 }
 
 // 0 Local, 1 Modem, 2 Network, or -1.
@@ -79,7 +95,7 @@ bool ParseStored(const std::string& text, StoredValue* value) {
 
 class CaseReader {
  public:
-  CaseReader(const std::string& path, Case* result) : path_(path), case_(result) {}
+  CaseReader(const std::wstring& path, Case* result) : path_(path), case_(result) {}
 
   // One key of the case's section with its value; false with the message in `*error`.
   bool Apply(const std::string& key, const std::string& value, std::string* error) {
@@ -192,36 +208,42 @@ class CaseReader {
     return true;
   }
 
-  const std::string& path_;
+  const std::wstring& path_;
   Case* case_;
   std::string* error_ = nullptr;
   std::string key_;
   std::string value_;
 };
 
-bool ReadCase(const std::string& path, const std::string& section, Case* result,
+bool ReadCase(const std::wstring& path, const std::wstring& section, Case* result,
               std::string* error) {
-  result->name = section;
-  std::vector<std::string> entries = ReadList([&](char* buffer, DWORD size) {
-    return GetPrivateProfileSectionA(section.c_str(), buffer, size, path.c_str());
+  std::vector<std::wstring> entries = ReadList([&](wchar_t* buffer, DWORD size) {
+    return GetPrivateProfileSectionW(section.c_str(), buffer, size, path.c_str());
   });
   std::vector<std::string> keys;
   CaseReader reader(path, result);
-  for (const std::string& entry : entries) {
+  for (const std::wstring& entry : entries) {
     // Each entry is "key=value" as the file has it; the value is read again through
-    // GetPrivateProfileStringA, which gives it as the system reads it (quotes taken off).
-    std::string key = entry.substr(0, entry.find('='));
-    while (!key.empty() && (key.back() == ' ' || key.back() == '\t')) {
-      key.pop_back();
+    // GetPrivateProfileStringW, which gives it as the system reads it (quotes taken off).
+    std::wstring wideKey = entry.substr(0, entry.find(L'='));
+    while (!wideKey.empty() && (wideKey.back() == L' ' || wideKey.back() == L'\t')) {
+      wideKey.pop_back();
+    }
+    std::string key;
+    std::string value;
+    if (!Ansi(wideKey, "[" + result->name + "]", &key, error) ||
+        !Ansi(ReadValue(path, section, wideKey), "[" + result->name + "] " + key, &value, error)) {
+      return false;
     }
     for (const std::string& earlier : keys) {
       if (Equal(earlier, key)) {
-        *error = "[" + section + "] " + key + ": given twice (the system reads only the first)";
+        *error =
+            "[" + result->name + "] " + key + ": given twice (the system reads only the first)";
         return false;
       }
     }
     keys.push_back(key);
-    if (!reader.Apply(key, ReadValue(path, section, key), error)) {
+    if (!reader.Apply(key, value, error)) {
       return false;
     }
   }
@@ -269,14 +291,18 @@ bool ParseNumber(const std::string& text, DWORD* value) {
   return true;
 }
 
-bool ReadCaseFile(const std::string& path, std::vector<Case>* cases, std::string* error) {
-  DWORD attributes = GetFileAttributesA(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+bool ReadCaseFile(const std::wstring& path, std::vector<Case>* cases, std::string* error) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
     *error = "no such file";
     return false;
   }
-  std::vector<std::string> sections = ReadList([&](char* buffer, DWORD size) {
-    return GetPrivateProfileSectionNamesA(buffer, size, path.c_str());
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    *error = "is a folder, not a case file";
+    return false;
+  }
+  std::vector<std::wstring> sections = ReadList([&](wchar_t* buffer, DWORD size) {
+    return GetPrivateProfileSectionNamesW(buffer, size, path.c_str());
   });
   if (sections.empty()) {
     *error = "holds no case (a case is a section: [name])";
@@ -284,13 +310,16 @@ bool ReadCaseFile(const std::string& path, std::vector<Case>* cases, std::string
   }
   cases->clear();
   for (size_t i = 0; i < sections.size(); ++i) {
-    for (size_t j = 0; j < i; ++j) {
-      if (Equal(sections[i], sections[j])) {
-        *error = "[" + sections[i] + "]: the section is given twice";
+    Case entry;
+    if (!Ansi(sections[i], "[" + ShownAnsi(sections[i]) + "]", &entry.name, error)) {
+      return false;
+    }
+    for (const Case& earlier : *cases) {
+      if (Equal(entry.name, earlier.name)) {
+        *error = "[" + entry.name + "]: the section is given twice";
         return false;
       }
     }
-    Case entry;
     if (!ReadCase(path, sections[i], &entry, error)) {
       return false;
     }

@@ -39,7 +39,7 @@ struct Case {
 };
 
 // Reads `path` (a full path). False with the message, naming the section and key, in `*error`.
-bool ReadCaseFile(const std::string& path, std::vector<Case>* cases, std::string* error);
+bool ReadCaseFile(const std::wstring& path, std::vector<Case>* cases, std::string* error);
 
 // The parts of `text` between the separators (one part when there is none).
 std::vector<std::string> SplitText(const std::string& text, const std::string& separator);

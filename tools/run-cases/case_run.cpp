@@ -1,5 +1,7 @@
 #include "case_run.h"
 
+#include "ansi_text.h"
+
 #include <manager_processes.h>
 #include <platform/owned_handle.h>
 
@@ -155,14 +157,15 @@ bool StoreCaseSettings(const Case& entry, const KitPaths& paths, std::string* er
   return true;
 }
 
-// CreateProcessA, asked again when Wine refuses it with ERROR_INTERNAL_ERROR, as it does now and
-// then on a loaded machine and not when asked again.
-BOOL Start(const char* application, std::string commandLine, BOOL inherit, DWORD flags,
-           STARTUPINFOA* startup, PROCESS_INFORMATION* process) {
+// CreateProcessW (the program's path and arguments may hold any character), asked again when
+// Wine refuses it with ERROR_INTERNAL_ERROR, as it does now and then on a loaded machine and not
+// when asked again.
+BOOL Start(const wchar_t* application, std::wstring commandLine, BOOL inherit, DWORD flags,
+           STARTUPINFOW* startup, PROCESS_INFORMATION* process) {
   BOOL started = FALSE;
   for (int attempt = 0; attempt < 3 && !started; ++attempt) {
-    std::string line = commandLine;  // CreateProcessA may write into it
-    started = CreateProcessA(application, &line[0], nullptr, nullptr, inherit, flags, nullptr,
+    std::wstring line = commandLine;  // CreateProcessW may write into it
+    started = CreateProcessW(application, &line[0], nullptr, nullptr, inherit, flags, nullptr,
                              nullptr, startup, process);
     if (!started && GetLastError() != ERROR_INTERNAL_ERROR) {
       break;
@@ -178,12 +181,13 @@ BOOL Start(const char* application, std::string commandLine, BOOL inherit, DWORD
 // handles and detached from its console (so it keeps no pipe of the caller open), then waited
 // for until its window exists.
 bool StartManagerForCase(const KitPaths& paths, DWORD timeoutMs, std::string* error) {
-  STARTUPINFOA startup = {};
+  STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   PROCESS_INFORMATION process = {};
-  if (!Start(paths.referenceManager.c_str(), "\"" + paths.referenceManager + "\"", FALSE,
-             DETACHED_PROCESS, &startup, &process)) {
+  std::wstring manager = WideFromAnsi(paths.referenceManager);
+  if (!Start(manager.c_str(), L"\"" + manager + L"\"", FALSE, DETACHED_PROCESS, &startup,
+             &process)) {
     *error = "cannot start " + paths.referenceManager + " (system error " +
              std::to_string(GetLastError()) + ")";
     return false;
@@ -217,21 +221,22 @@ struct ProgramRun {
   std::string error;
 };
 
-ProgramRun RunProgram(const std::string& commandLine, const std::string& outputPath,
+ProgramRun RunProgram(const std::wstring& commandLine, const std::string& outputPath,
                       DWORD timeoutMs) {
   ProgramRun run;
   SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
   FileHandle output(CreateFileA(outputPath.c_str(), GENERIC_WRITE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
-  FileHandle input(CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                               &inheritable, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  // Reported before anything else is opened: the next call would clear the error.
   if (!output.IsValid()) {
     run.error =
         "cannot create " + outputPath + " (system error " + std::to_string(GetLastError()) + ")";
     return run;
   }
-  STARTUPINFOA startup = {};
+  FileHandle input(CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               &inheritable, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = input.IsValid() ? input.Get() : nullptr;
@@ -337,24 +342,24 @@ bool EndReferenceManagers(const std::string& kitsManager, const std::string& log
   return true;
 }
 
-std::string QuoteArgument(const std::string& argument) {
-  if (!argument.empty() && argument.find_first_of(" \t\n\v\"") == std::string::npos) {
+std::wstring QuoteArgument(const std::wstring& argument) {
+  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
     return argument;
   }
   // The C run-time's rules: backslashes are literal unless a quote follows them.
-  std::string quoted = "\"";
+  std::wstring quoted = L"\"";
   size_t backslashes = 0;
-  for (char c : argument) {
-    if (c == '\\') {
+  for (wchar_t c : argument) {
+    if (c == L'\\') {
       ++backslashes;
       continue;
     }
-    quoted.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+    quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
     backslashes = 0;
     quoted += c;
   }
-  quoted.append(backslashes * 2, '\\');
-  return quoted + "\"";
+  quoted.append(backslashes * 2, L'\\');
+  return quoted + L"\"";
 }
 
 std::string WithoutCarriageReturns(const std::string& text) {
@@ -368,7 +373,7 @@ std::string WithoutCarriageReturns(const std::string& text) {
   return result;
 }
 
-CaseResult RunCase(const Case& entry, const KitPaths& paths, const std::string& commandLine) {
+CaseResult RunCase(const Case& entry, const KitPaths& paths, const std::wstring& commandLine) {
   CaseResult result;
   std::string logPath = paths.caseFolder + "\\manager.log";
   std::string outputPath = paths.caseFolder + "\\output.txt";
@@ -377,7 +382,12 @@ CaseResult RunCase(const Case& entry, const KitPaths& paths, const std::string& 
 
   std::string problem;
   bool ready = EndReferenceManagers(paths.referenceManager, "", &problem);
-  DeleteFileA(logPath.c_str());
+  // A log of an earlier run kept in the folder (--keep) would be read as this case's.
+  if (ready && !DeleteFileA(logPath.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
+    problem = "cannot remove the earlier " + logPath + " (system error " +
+              std::to_string(GetLastError()) + ")";
+    ready = false;
+  }
   ready = ready && StoreCaseSettings(entry, paths, &problem);
   SetCaseEnvironment(entry, logPath);
   DWORD timeoutMs = entry.timeoutSeconds * 1000;
@@ -385,9 +395,9 @@ CaseResult RunCase(const Case& entry, const KitPaths& paths, const std::string& 
 
   ProgramRun run;
   if (ready) {
-    std::string line = commandLine;
+    std::wstring line = commandLine;
     if (!entry.args.empty()) {
-      line += " " + entry.args;
+      line += L" " + WideFromAnsi(entry.args);
     }
     run = RunProgram(line, outputPath, timeoutMs);
   }

@@ -12,6 +12,8 @@
 
 namespace run_cases {
 
+// Both in the ANSI code page, since both reach ANSI programs: the library reads "BrimletPath",
+// the reference manager and the program the log's path from their environment.
 struct KitPaths {
   std::string referenceManager;  // reference-manager.exe beside run-cases.exe
   std::string caseFolder;        // this case's folder: its output, its log, path=folder
@@ -43,9 +45,9 @@ bool EndReferenceManagers(const std::string& kitsManager, const std::string& log
 
 // The command line of the program: `program` and `arguments` quoted as the C run-time splits
 // them again.
-std::string QuoteArgument(const std::string& argument);
+std::wstring QuoteArgument(const std::wstring& argument);
 
-CaseResult RunCase(const Case& entry, const KitPaths& paths, const std::string& commandLine);
+CaseResult RunCase(const Case& entry, const KitPaths& paths, const std::wstring& commandLine);
 
 // The text with every carriage return taken out.
 std::string WithoutCarriageReturns(const std::string& text);

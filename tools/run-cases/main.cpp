@@ -6,7 +6,9 @@
 //
 // Exit status: 0 every case passed, 1 one failed (or the run was stopped), 2 a bad case file or
 // command line, or a run refused. docs/testing-clients.md describes the case file.
+#include "ansi_text.h"
 #include "case_file.h"
+#include "case_folders.h"
 #include "case_run.h"
 #include "junit_report.h"
 #include "saved_settings.h"
@@ -14,10 +16,10 @@
 #include <manager_processes.h>
 #include <platform/owned_handle.h>
 
+#include <shellapi.h>
 #include <windows.h>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -33,13 +35,15 @@ const char kUsage[] =
     "usage: run-cases.exe CASES.ini [--only NAME[,NAME...]] [--list] [--junit FILE] "
     "[--keep DIR] -- PROGRAM [ARGS...]\n";
 
+// The paths and the program's words as the command line has them (UTF-16): they may hold any
+// character. The case names of --only are matched with the case file's, which are ANSI text.
 struct Options {
-  std::string caseFile;
+  std::wstring caseFile;
   std::vector<std::string> only;
   bool list = false;
-  std::string junitFile;
-  std::string keepFolder;
-  std::vector<std::string> program;  // the program and its arguments
+  std::wstring junitFile;
+  std::wstring keepFolder;
+  std::vector<std::wstring> program;  // the program and its arguments
 };
 
 int BadUse(const std::string& message) {
@@ -47,38 +51,40 @@ int BadUse(const std::string& message) {
   return kBadUse;
 }
 
-bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
-  int i = 1;
-  for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
-    std::string word = argv[i];
-    bool takesValue = word == "--only" || word == "--junit" || word == "--keep";
-    if (takesValue && i + 1 >= argc) {
-      *error = word + " needs a value";
+bool ParseOptions(const std::vector<std::wstring>& args, Options* options, std::string* error) {
+  size_t i = 1;
+  for (; i < args.size() && args[i] != L"--"; ++i) {
+    const std::wstring& word = args[i];
+    bool takesValue = word == L"--only" || word == L"--junit" || word == L"--keep";
+    if (takesValue && i + 1 >= args.size()) {
+      *error = ShownAnsi(word) + " needs a value";
       return false;
     }
-    if (word == "--only") {
-      for (const std::string& name : SplitText(argv[++i], ",")) {
+    if (word == L"--only") {
+      // A name the ANSI code page cannot hold is no case's name: kept as shown, it is reported
+      // as a case the file lacks.
+      for (const std::string& name : SplitText(ShownAnsi(args[++i]), ",")) {
         options->only.push_back(name);
       }
-    } else if (word == "--junit") {
-      options->junitFile = argv[++i];
-    } else if (word == "--keep") {
-      options->keepFolder = argv[++i];
-    } else if (word == "--list") {
+    } else if (word == L"--junit") {
+      options->junitFile = args[++i];
+    } else if (word == L"--keep") {
+      options->keepFolder = args[++i];
+    } else if (word == L"--list") {
       options->list = true;
-    } else if (word.size() > 1 && word[0] == '-') {
-      *error = "unknown option " + word;
+    } else if (word.size() > 1 && word[0] == L'-') {
+      *error = "unknown option " + ShownAnsi(word);
       return false;
     } else if (options->caseFile.empty()) {
       options->caseFile = word;
     } else {
-      *error =
-          "one case file only (" + options->caseFile + ", " + word + "); the program follows --";
+      *error = "one case file only (" + ShownAnsi(options->caseFile) + ", " + ShownAnsi(word) +
+               "); the program follows --";
       return false;
     }
   }
-  for (++i; i < argc; ++i) {
-    options->program.push_back(argv[i]);
+  for (++i; i < args.size(); ++i) {
+    options->program.push_back(args[i]);
   }
   if (options->caseFile.empty()) {
     *error = "no case file";
@@ -91,37 +97,133 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
   return true;
 }
 
-// A bare name would send the profile functions to the Windows folder: every path is made full.
-std::string FullPath(const std::string& path) {
-  char full[MAX_PATH * 4];
-  DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
-  return length == 0 || length >= sizeof full ? path : std::string(full, length);
-}
-
-std::string Folder(const std::string& path) {
-  size_t slash = path.find_last_of("\\/");
-  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
-
-std::string OwnFolder() {
-  char path[MAX_PATH * 4];
-  DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-  return Folder(std::string(path, length < sizeof path ? length : 0));
-}
-
-// A case's name as a folder name: what a file name cannot hold becomes '_'.
-std::string FolderName(const std::string& name) {
-  std::string folder;
-  for (char c : name) {
-    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                 c == '-' || c == '_' || c == '.';
-    folder += plain ? c : '_';
+bool Chosen(const Options& options, const std::string& name) {
+  if (options.only.empty()) {
+    return true;
   }
-  return folder.empty() || folder == "." || folder == ".." ? "_" + folder : folder;
+  for (const std::string& wanted : options.only) {
+    if (_stricmp(wanted.c_str(), name.c_str()) == 0) {
+      return true;
+    }
+  }
+  return false;
 }
 
-bool MakeFolder(const std::string& path) {
-  return CreateDirectoryA(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+// A bare name would send the profile functions to the Windows folder: every path is made full.
+std::wstring FullPath(const std::wstring& path) {
+  DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  std::wstring full(size, L'\0');
+  DWORD length = size == 0 ? 0 : GetFullPathNameW(path.c_str(), size, &full[0], nullptr);
+  return length == 0 || length >= size ? path : full.substr(0, length);
+}
+
+std::wstring FileNameOf(const std::wstring& path) {
+  size_t slash = path.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+std::wstring OwnFolder() {
+  std::vector<wchar_t> path(32768);
+  DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+  std::wstring own(path.data(), length < path.size() ? length : 0);
+  size_t slash = own.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? std::wstring(L".") : own.substr(0, slash);
+}
+
+// The name as NamesDevice reads it: device names are plain ASCII, so every other character may
+// stand as one that is in none of them.
+bool NamesDevice(const std::wstring& fileName) {
+  std::string ascii;
+  for (wchar_t c : fileName) {
+    ascii += c > 0 && c < 0x80 ? static_cast<char>(c) : '?';
+  }
+  return run_cases::NamesDevice(ascii);
+}
+
+// The work folder: --keep, or a folder of this run's own under the user's temporary folder.
+std::wstring WorkFolder(const Options& options) {
+  if (!options.keepFolder.empty()) {
+    return FullPath(options.keepFolder);
+  }
+  wchar_t temp[MAX_PATH + 1];
+  DWORD length = GetTempPathW(MAX_PATH + 1, temp);
+  std::wstring folder(temp, length <= MAX_PATH ? length : 0);
+  if (!folder.empty() && folder.back() == L'\\') {
+    folder.pop_back();
+  }
+  return folder + L"\\run-cases-" + std::to_wstring(GetCurrentProcessId());
+}
+
+// The longest full path a case's folder may have: the longest file the kit puts in it
+// (path = missing stores "<folder>\no-such-manager.exe") must fit in the 259 characters a path
+// holds for the ANSI programs that read it, which know no long paths.
+constexpr size_t kLongestCaseFolder = MAX_PATH - 1 - (sizeof "\\no-such-manager.exe" - 1);
+
+// Each chosen case's folder (the work folder, then its own), checked before anything changes.
+bool CaseFolders(const std::vector<Case>& cases, const Options& options, const std::wstring& work,
+                 std::vector<std::wstring>* folders, std::string* error) {
+  std::vector<std::string> names;
+  for (const Case& entry : cases) {
+    names.push_back(entry.name);
+  }
+  std::vector<std::string> folderNames = CaseFolderNames(names);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    std::wstring folder = work + L"\\" + WideFromAnsi(folderNames[i]);
+    if (Chosen(options, cases[i].name) && folder.size() > kLongestCaseFolder) {
+      *error = "[" + cases[i].name + "]: its folder " + ShownAnsi(folder) + " would be " +
+               std::to_string(folder.size()) + " characters long, and the programs that read " +
+               "its paths take " + std::to_string(kLongestCaseFolder) +
+               " at most; give --keep a shorter folder";
+      return false;
+    }
+    folders->push_back(folder);
+  }
+  return true;
+}
+
+bool MakeFolder(const std::wstring& path, std::string* error) {
+  if (CreateDirectoryW(path.c_str(), nullptr)) {
+    return true;
+  }
+  DWORD status = GetLastError();
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  if (status == ERROR_ALREADY_EXISTS && attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return true;
+  }
+  *error = "cannot create the folder " + ShownAnsi(path) + " (system error " +
+           std::to_string(status) + ")";
+  return false;
+}
+
+// A path as ANSI text, for the programs that read it so: the path itself, or else its short
+// (8.3) form, which the system gives in plain letters where the volume keeps short names. The
+// path must exist for the short form.
+bool AnsiPath(const std::wstring& path, std::string* ansi) {
+  if (AnsiFromWide(path, ansi)) {
+    return true;
+  }
+  // Asked for its size first: a short name may be longer than the long one (one character
+  // outside the plain letters becomes a name of six or more).
+  DWORD size = GetShortPathNameW(path.c_str(), nullptr, 0);
+  std::vector<wchar_t> shortPath(size + 1);
+  DWORD length = size == 0 ? 0
+                           : GetShortPathNameW(path.c_str(), shortPath.data(),
+                                               static_cast<DWORD>(shortPath.size()));
+  return length > 0 && length < shortPath.size() &&
+         AnsiFromWide(std::wstring(shortPath.data(), length), ansi);
+}
+
+// The case's folder for the programs that read its paths as ANSI text (the log's path in their
+// environment, "BrimletPath" for path = folder and path = missing).
+bool AnsiFolder(const std::wstring& folder, std::string* ansi, std::string* error) {
+  if (AnsiPath(folder, ansi)) {
+    return true;
+  }
+  *error = "the folder " + ShownAnsi(folder) + " does not convert to the ANSI code page and has " +
+           "no short name that does: the manager and the program read the log's path as ANSI " +
+           "text; give --keep a folder whose path does";
+  return false;
 }
 
 std::string LastLines(const std::string& text, size_t count) {
@@ -181,33 +283,32 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
   return TRUE;
 }
 
-bool WriteFileText(const std::string& path, const std::string& text) {
-  FileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+// 0, or the system's error of the create or the write that failed, taken at once.
+DWORD WriteFileText(const std::wstring& path, const std::string& text) {
+  FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.IsValid()) {
+    return GetLastError();
+  }
   DWORD written = 0;
-  return file.IsValid() &&
-         WriteFile(file.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
-         written == text.size();
-}
-
-bool Chosen(const Options& options, const std::string& name) {
-  if (options.only.empty()) {
-    return true;
+  if (!WriteFile(file.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr)) {
+    return GetLastError();
   }
-  for (const std::string& wanted : options.only) {
-    if (_stricmp(wanted.c_str(), name.c_str()) == 0) {
-      return true;
-    }
-  }
-  return false;
+  return written == text.size() ? 0 : ERROR_WRITE_FAULT;
 }
 
 int Run(const Options& options) {
-  std::string caseFile = FullPath(options.caseFile);
+  // Before the path is made full: the system makes "con.ini" \\.\con.
+  if (NamesDevice(FileNameOf(options.caseFile))) {
+    return BadUse(ShownAnsi(options.caseFile) +
+                  ": the system takes this name for a device (CON, NUL, COM1, ...), not a file; "
+                  "give the case file another name");
+  }
+  std::wstring caseFile = FullPath(options.caseFile);
   std::vector<Case> cases;
   std::string error;
   if (!ReadCaseFile(caseFile, &cases, &error)) {
-    return BadUse(caseFile + ": " + error);
+    return BadUse(ShownAnsi(caseFile) + ": " + error);
   }
   for (const std::string& wanted : options.only) {
     bool known = false;
@@ -215,7 +316,7 @@ int Run(const Options& options) {
       known = known || _stricmp(entry.name.c_str(), wanted.c_str()) == 0;
     }
     if (!known) {
-      return BadUse("--only: " + caseFile + " has no case [" + wanted + "]");
+      return BadUse("--only: " + ShownAnsi(caseFile) + " has no case [" + wanted + "]");
     }
   }
   if (options.list) {
@@ -228,15 +329,31 @@ int Run(const Options& options) {
   }
 
   KitPaths paths;
-  paths.referenceManager = OwnFolder() + "\\reference-manager.exe";
-  if (GetFileAttributesA(paths.referenceManager.c_str()) == INVALID_FILE_ATTRIBUTES) {
+  std::wstring referenceManager = OwnFolder() + L"\\reference-manager.exe";
+  if (!AnsiFromWide(referenceManager, &paths.referenceManager)) {
+    return BadUse("BrimletPath: the kit's reference manager " + ShownAnsi(referenceManager) +
+                  " does not convert to the ANSI code page, in which the library reads the "
+                  "setting; put the kit in a folder whose path does");
+  }
+  if (GetFileAttributesW(referenceManager.c_str()) == INVALID_FILE_ATTRIBUTES) {
     return BadUse("no " + paths.referenceManager + " beside run-cases.exe");
+  }
+  std::wstring work = WorkFolder(options);
+  std::vector<std::wstring> folders;
+  if (!CaseFolders(cases, options, work, &folders, &error)) {
+    return BadUse(ShownAnsi(caseFile) + ": " + error);
   }
   if (ForeignManagerWindow(paths.referenceManager, &error)) {
     return BadUse(error);
   }
 
-  std::string saved = SavedSettingsPath(caseFile);
+  std::string ansiCaseFile;
+  if (!AnsiPath(caseFile, &ansiCaseFile)) {
+    return BadUse(ShownAnsi(caseFile) +
+                  ": neither the path nor its short form converts to the ANSI code page, in "
+                  "which the kit keeps the settings it saves beside the case file");
+  }
+  std::string saved = SavedSettingsPath(ansiCaseFile);
   if (GetFileAttributesA(saved.c_str()) != INVALID_FILE_ATTRIBUTES) {
     if (!RestoreSettings(saved, &error)) {
       return BadUse(error);
@@ -250,30 +367,32 @@ int Run(const Options& options) {
   g_finished = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 
-  std::string work = options.keepFolder.empty()
-                         ? [] {
-                             char temp[MAX_PATH + 1];
-                             DWORD length = GetTempPathA(sizeof temp, temp);
-                             return std::string(temp, length) + "run-cases-" +
-                                    std::to_string(GetCurrentProcessId());
-                           }()
-                         : FullPath(options.keepFolder);
-  MakeFolder(work);
+  std::string workError;
+  bool workMade = MakeFolder(work, &workError);
+  if (!workMade) {
+    std::fprintf(stderr, "run-cases: %s\n", workError.c_str());
+  }
 
-  std::string commandLine;
-  for (const std::string& word : options.program) {
-    commandLine += (commandLine.empty() ? "" : " ") + QuoteArgument(word);
+  std::wstring commandLine;
+  for (const std::wstring& word : options.program) {
+    commandLine += (commandLine.empty() ? L"" : L" ") + QuoteArgument(word);
   }
 
   std::vector<ReportedCase> reported;
   int failed = 0;
-  for (const Case& entry : cases) {
+  for (size_t i = 0; i < cases.size() && workMade; ++i) {
+    const Case& entry = cases[i];
     if (!Chosen(options, entry.name) || StopRequested()) {
       continue;
     }
-    paths.caseFolder = work + "\\" + FolderName(entry.name);
-    MakeFolder(paths.caseFolder);
-    CaseResult result = RunCase(entry, paths, commandLine);
+    CaseResult result;
+    std::string folderError;
+    if (MakeFolder(folders[i], &folderError) &&
+        AnsiFolder(folders[i], &paths.caseFolder, &folderError)) {
+      result = RunCase(entry, paths, commandLine);
+    } else {
+      result.message = folderError;
+    }
     if (result.passed) {
       std::printf("PASS %s (%.1f s)\n", entry.name.c_str(), result.seconds);
     } else {
@@ -285,16 +404,16 @@ int Run(const Options& options) {
     std::fflush(stdout);
     reported.push_back({entry.name, result});
     if (options.keepFolder.empty()) {
-      DeleteFileA((paths.caseFolder + "\\output.txt").c_str());
-      DeleteFileA((paths.caseFolder + "\\manager.log").c_str());
-      RemoveDirectoryA(paths.caseFolder.c_str());
+      DeleteFileW((folders[i] + L"\\output.txt").c_str());
+      DeleteFileW((folders[i] + L"\\manager.log").c_str());
+      RemoveDirectoryW(folders[i].c_str());
     }
   }
   if (options.keepFolder.empty()) {
-    RemoveDirectoryA(work.c_str());
+    RemoveDirectoryW(work.c_str());
   }
 
-  int status = failed == 0 ? kAllPassed : kSomeFailed;
+  int status = !workMade ? kBadUse : failed == 0 ? kAllPassed : kSomeFailed;
   if (!RestoreSettings(saved, &error)) {
     std::fprintf(stderr, "run-cases: %s\n", error.c_str());
     status = kSomeFailed;
@@ -304,10 +423,11 @@ int Run(const Options& options) {
     status = kSomeFailed;
   }
   if (!options.junitFile.empty()) {
-    std::string suite = caseFile.substr(caseFile.find_last_of("\\/") + 1);
-    if (!WriteFileText(FullPath(options.junitFile), JunitDocument(suite, reported))) {
+    std::string suite = ShownAnsi(FileNameOf(caseFile));
+    DWORD written = WriteFileText(FullPath(options.junitFile), JunitDocument(suite, reported));
+    if (written != 0) {
       std::fprintf(stderr, "run-cases: cannot write %s (system error %lu)\n",
-                   options.junitFile.c_str(), GetLastError());
+                   ShownAnsi(options.junitFile).c_str(), written);
       status = kSomeFailed;
     }
   }
@@ -319,17 +439,26 @@ int Run(const Options& options) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main() {
   // Inherited by every program the kit starts: a missing DLL gives an exit status, not a dialog
   // that waits for a click.
   SetErrorMode(SEM_FAILCRITICALERRORS);
+  // The command line as UTF-16: the C run-time's argv would carry each path in the ANSI code
+  // page, with '?' for what it lacks.
+  std::vector<std::wstring> args;
+  int count = 0;
+  LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count);
+  for (int i = 0; words != nullptr && i < count; ++i) {
+    args.emplace_back(words[i]);
+  }
+  LocalFree(words);
   Options options;
   std::string error;
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+  if (args.size() == 2 && (args[1] == L"--help" || args[1] == L"-h")) {
     std::printf("%s", kUsage);
     return kAllPassed;
   }
-  if (!ParseOptions(argc, argv, &options, &error)) {
+  if (!ParseOptions(args, &options, &error)) {
     std::fprintf(stderr, "run-cases: %s\n%s", error.c_str(), kUsage);
     return kBadUse;
   }

@@ -6,6 +6,7 @@
 //   leave-windowless    start the stored manager with no window to come, then exit with 0
 //   start               start the manager through BLAPI and print the result's name
 //   store-path TEXT     store TEXT as "BrimletPath", then exit with 0
+//   words ...           print each of the following arguments in brackets, then exit with 0
 #include <blapi.h>
 #include <manager/manager_settings.h>
 #include <settings/settings_key.h>
@@ -102,6 +103,13 @@ int main(int argc, char** argv) {
   }
   if (action == "store-path" && argc == 3) {
     return StorePath(argv[2]);
+  }
+  if (action == "words") {
+    for (int i = 2; i < argc; ++i) {
+      std::printf("[%s]", argv[i]);
+    }
+    std::printf("\n");
+    return 0;
   }
   std::fprintf(stderr, "case_client: unknown action\n");
   return 100;

@@ -88,10 +88,14 @@ KitRun RunKit(const std::vector<std::string>& args) {
   return Finish(kit);
 }
 
-// A fresh folder for a test's case file (and the saved settings beside it).
+// A fresh folder for a test's case file (and the saved settings beside it). Wine gives a process
+// the same small id run after run, and the folders of an earlier run stay: one that exists is
+// passed over.
 std::string CaseFolder() {
-  std::string folder = UniqueTemporaryPath("run-cases-test");
-  CreateDirectoryA(folder.c_str(), nullptr);
+  std::string folder;
+  do {
+    folder = UniqueTemporaryPath("run-cases-test");
+  } while (!CreateDirectoryA(folder.c_str(), nullptr) && GetLastError() == ERROR_ALREADY_EXISTS);
   return folder;
 }
 
@@ -307,6 +311,250 @@ TEST_F(RunCasesTest, BareFileNameIsReadFromTheWorkingFolder) {
   EXPECT_EQ(run.output, "bare one\n");
 }
 
+// Every section name runs, each case in a folder of its own that the system can make: device
+// names with and without an extension, trailing dots, names of 300 and 4,096 characters, and
+// names that would share one folder.
+TEST_F(RunCasesTest, EverySectionNameRunsInAFolderOfItsOwn) {
+  struct Named {
+    std::string section;
+    std::string folder;
+  };
+  const Named kNames[] = {
+      {"CON", "_CON"},
+      {"nul.txt", "_nul.txt"},
+      {"aux", "_aux"},
+      {"Com1", "_Com1"},
+      {"lpt9.log", "_lpt9.log"},
+      {"trailing dots...", "trailing_dots___"},
+      {".", "_"},
+      {"..", "__"},
+      {std::string(300, 'x'), std::string(63, 'x')},
+      {std::string(4096, 'y'), std::string(63, 'y')},
+      {"a b", "a_b"},
+      {"a_b", "a_b-2"},
+      {"a+b", "a_b-3"},
+  };
+  std::string text;
+  for (const Named& named : kNames) {
+    text += "[" + named.section + "]\nargs = exit 0\nexpect.output = goodbye with 0\n";
+  }
+  std::string keep = folder_ + "\\kept";
+  KitRun run = RunKit({Cases(text), "--keep", keep, "--", ClientPath()});
+  EXPECT_EQ(run.exitCode, 0u) << run.output;
+  EXPECT_TRUE(Contains(run.output, "13 passed, 0 failed\n")) << run.output;
+  for (const Named& named : kNames) {
+    EXPECT_TRUE(
+        Contains(ReadTextFile(keep + "\\" + named.folder + "\\output.txt"), "goodbye with 0"))
+        << named.folder;
+  }
+  int folders = 0;
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((keep + "\\*").c_str(), &found);
+  for (BOOL more = search != INVALID_HANDLE_VALUE; more; more = FindNextFileA(search, &found)) {
+    std::string name = found.cFileName;
+    folders += name != "." && name != ".." ? 1 : 0;
+  }
+  FindClose(search);
+  EXPECT_EQ(folders, 13);
+}
+
+// A case's folder too long for the programs that read its paths stops the run before anything
+// changes, naming the section.
+TEST_F(RunCasesTest, CaseFolderTooLongIsExit2NamingTheSection) {
+  PutOwnSettings();
+  Snapshot before = TakeSnapshot();
+  // 200 characters: room for [short], none for a name of 50.
+  std::string keep = folder_ + "\\" + std::string(200 - folder_.size() - 1, 'k');
+  std::string longName(50, 'n');
+  std::string cases = Cases("[short]\nargs = exit 0\n[" + longName + "]\nargs = exit 0\n");
+  KitRun run = RunKit({cases, "--keep", keep, "--", ClientPath()});
+  EXPECT_EQ(run.exitCode, 2u) << run.output;
+  EXPECT_TRUE(Contains(run.output, "[" + longName + "]: its folder ")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "give --keep a shorter folder")) << run.output;
+  EXPECT_FALSE(Contains(run.output, "PASS")) << run.output;
+  EXPECT_FALSE(FileExists(keep));
+  EXPECT_FALSE(FileExists(cases + ".saved-settings"));
+  ExpectSameSettings(before, TakeSnapshot());
+  // The case that fits runs alone.
+  KitRun shortOnly = RunKit({cases, "--only", "short", "--keep", keep, "--", ClientPath()});
+  EXPECT_EQ(shortOnly.exitCode, 0u) << shortOnly.output;
+}
+
+// A folder that cannot be made is reported with the system's error: --keep's (the run stops,
+// the settings as they were) and a case's (that case fails, the others run).
+TEST_F(RunCasesTest, FolderThatCannotBeMadeIsReportedWithItsError) {
+  PutOwnSettings();
+  Snapshot before = TakeSnapshot();
+  std::string cases = Cases("[blocked]\nargs = exit 0\n[free]\nargs = exit 0\n");
+  std::string noParent = folder_ + "\\absent\\kept";
+  KitRun run = RunKit({cases, "--keep", noParent, "--", ClientPath()});
+  EXPECT_EQ(run.exitCode, 2u) << run.output;
+  EXPECT_TRUE(Contains(run.output, "cannot create the folder " + noParent + " (system error 3)"))
+      << run.output;
+  EXPECT_FALSE(Contains(run.output, "PASS")) << run.output;
+  ExpectSameSettings(before, TakeSnapshot());
+
+  std::string keep = folder_ + "\\kept";
+  ASSERT_TRUE(CreateDirectoryA(keep.c_str(), nullptr));
+  WriteFile(keep + "\\blocked", "a file where the case's folder would be");
+  run = RunKit({cases, "--keep", keep, "--", ClientPath()});
+  EXPECT_EQ(run.exitCode, 1u) << run.output;
+  EXPECT_TRUE(Contains(run.output, "FAIL blocked: cannot create the folder " + keep +
+                                       "\\blocked (system error 183)"))
+      << run.output;
+  EXPECT_TRUE(Contains(run.output, "PASS free (")) << run.output;
+  ExpectSameSettings(before, TakeSnapshot());
+}
+
+// How `args` reaches the program: split as a command line, with one pair of quotes around the
+// whole value taken off by the profile functions.
+TEST_F(RunCasesTest, ArgsAreSplitAsACommandLine) {
+  struct Quoted {
+    const char* args;
+    const char* words;
+  };
+  const Quoted kArgs[] = {
+      {"words a b", "[a][b]"},
+      {"words \"a b\" c", "[a b][c]"},
+      {"\"words a b\"", "[a][b]"},
+      {"words \"a b\"", "[a b]"},
+      // Quoted once more as a whole, as the case file's table says.
+      {"\"\"words\" \"a b\"\"", "[a b]"},
+      {"\"words \"a b\"\"", "[a b]"},
+  };
+  std::string text;
+  for (size_t i = 0; i < sizeof kArgs / sizeof kArgs[0]; ++i) {
+    text += "[case " + std::to_string(i) + "]\nargs = " + kArgs[i].args + "\n";
+  }
+  std::string keep = folder_ + "\\kept";
+  KitRun run = RunKit({Cases(text), "--keep", keep, "--", ClientPath()});
+  for (size_t i = 0; i < sizeof kArgs / sizeof kArgs[0]; ++i) {
+    std::string output = ReadTextFile(keep + "\\case_" + std::to_string(i) + "\\output.txt");
+    EXPECT_EQ(output.substr(0, output.find_first_of("\r\n")), kArgs[i].words) << kArgs[i].args;
+  }
+}
+
+// A program started with a command line of UTF-16 words: a path outside the ANSI code page
+// reaches the kit as it is.
+StartedProgram StartKitWide(const std::wstring& kit, const std::vector<std::wstring>& args) {
+  StartedProgram started;
+  started.outPath = UniqueTemporaryPath("run-cases-out");
+  SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+  HANDLE out =
+      CreateFileA(started.outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  &inheritable, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  EXPECT_NE(out, INVALID_HANDLE_VALUE);
+  std::wstring line = L"\"" + kit + L"\"";
+  for (const std::wstring& arg : args) {
+    line += L" \"" + arg + L"\"";
+  }
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = out;
+  startup.hStdError = out;
+  started.start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                             &startup, &started.info))
+      << GetLastError();
+  CloseHandle(out);
+  return started;
+}
+
+std::wstring Wide(const std::string& ansi) {
+  std::wstring wide(ansi.size() + 1, L'\0');
+  int length =
+      MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, &wide[0], static_cast<int>(wide.size()));
+  wide.resize(length > 0 ? static_cast<size_t>(length - 1) : 0);
+  return wide;
+}
+
+std::string ReadWideNamedFile(const std::wstring& path) {
+  std::string text;
+  FILE* file = _wfopen(path.c_str(), L"rb");
+  char buffer[4096];
+  for (size_t got; file != nullptr && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+    text.append(buffer, got);
+  }
+  if (file != nullptr) {
+    std::fclose(file);
+  }
+  return text;
+}
+
+// The case file, the program, --keep and --junit in a folder whose name the ANSI code page
+// (1252 here) cannot hold: each works, the manager's log too.
+TEST_F(RunCasesTest, PathsOutsideTheAnsiCodePageWork) {
+  const std::wstring japanese = L"\u65E5\u672C \u8A9E";
+  std::wstring folder = Wide(folder_) + L"\\" + japanese;
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  std::wstring client = folder + L"\\\u30AF\u30E9\u30A4\u30A2\u30F3\u30C8.exe";
+  ASSERT_TRUE(CopyFileW(Wide(ClientPath()).c_str(), client.c_str(), FALSE));
+  ASSERT_TRUE(CopyFileW(Wide(ProgramFolder() + "BLAPI.dll").c_str(),
+                        (folder + L"\\BLAPI.dll").c_str(), FALSE));
+  std::wstring cases = folder + L"\\" + japanese + L".ini";
+  std::string text =
+      "[runs]\nargs = exit 0\nexpect.output = goodbye with 0\n"
+      "[starts]\nargs = start\nexpect.output = start: BL_OK\nexpect.log = window-created\n";
+  FILE* file = _wfopen(cases.c_str(), L"wb");
+  ASSERT_NE(file, nullptr);
+  std::fwrite(text.data(), 1, text.size(), file);
+  std::fclose(file);
+
+  std::wstring keep = folder + L"\\\u4FDD\u6301";
+  std::wstring junit = folder + L"\\\u5831\u544A.xml";
+  StartedProgram kit =
+      StartKitWide(Wide(KitPath()), {cases, L"--keep", keep, L"--junit", junit, L"--", client});
+  KitRun run = Finish(kit);
+  EXPECT_EQ(run.exitCode, 0u) << run.output;
+  EXPECT_TRUE(Contains(run.output, "PASS runs (")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "2 passed, 0 failed\n")) << run.output;
+  EXPECT_TRUE(Contains(ReadWideNamedFile(keep + L"\\runs\\output.txt"), "goodbye with 0"));
+  EXPECT_TRUE(Contains(ReadWideNamedFile(keep + L"\\starts\\manager.log"), "window-created"));
+  EXPECT_TRUE(Contains(ReadWideNamedFile(junit), "<testsuite"));
+}
+
+// The kit itself in such a folder: the library reads "BrimletPath" as ANSI text, so the run is
+// refused before anything changes, naming the setting.
+TEST_F(RunCasesTest, KitInAFolderOutsideTheAnsiCodePageIsRefusedNamingBrimletPath) {
+  PutOwnSettings();
+  Snapshot before = TakeSnapshot();
+  std::wstring folder = Wide(folder_) + L"\\\u65E5\u672C";
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  for (const char* program : {"run-cases.exe", "reference-manager.exe"}) {
+    ASSERT_TRUE(CopyFileW(Wide(ProgramFolder() + program).c_str(),
+                          (folder + L"\\" + Wide(program)).c_str(), FALSE));
+  }
+  StartedProgram kit =
+      StartKitWide(folder + L"\\run-cases.exe",
+                   {Wide(Cases("[any]\nargs = exit 0\n")), L"--", Wide(ClientPath())});
+  KitRun run = Finish(kit);
+  EXPECT_EQ(run.exitCode, 2u) << run.output;
+  EXPECT_TRUE(Contains(run.output, "run-cases: BrimletPath: the kit's reference manager "))
+      << run.output;
+  EXPECT_FALSE(Contains(run.output, "PASS")) << run.output;
+  ExpectSameSettings(before, TakeSnapshot());
+}
+
+// A folder, or a name the system takes for a device, given as the case file: each said so.
+TEST_F(RunCasesTest, FolderOrDeviceAsTheCaseFileIsNamedSo) {
+  struct Given {
+    std::string path;
+    std::string message;
+  };
+  const Given kGiven[] = {
+      {folder_, folder_ + ": is a folder, not a case file"},
+      {folder_ + "\\con.ini", folder_ + "\\con.ini: the system takes this name for a device"},
+      {"NUL", "NUL: the system takes this name for a device"},
+      {folder_ + "\\lpt1", folder_ + "\\lpt1: the system takes this name for a device"},
+  };
+  for (const Given& given : kGiven) {
+    KitRun run = RunKit({given.path, "--", ClientPath()});
+    EXPECT_EQ(run.exitCode, 2u) << run.output;
+    EXPECT_TRUE(Contains(run.output, "run-cases: " + given.message)) << run.output;
+  }
+}
+
 struct BadCaseFile {
   const char* name;
   const char* text;  // null: no file
@@ -345,7 +593,11 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCaseFile{"ExitNotANumber", "[a]\nexpect.exit = zero\n",
                                 "[a] expect.exit: \"zero\" is not an exit status"},
                     BadCaseFile{"ListenerNotAValue", "[a]\nlistener.Modem = on\n",
-                                "[a] listener.Modem: \"on\" is none of"}),
+                                "[a] listener.Modem: \"on\" is none of"},
+                    // UTF-8 with its mark: a value the ANSI code page cannot hold.
+                    BadCaseFile{"ValueOutsideTheCodePage",
+                                "\xEF\xBB\xBF[a]\nargs = \xE6\x97\xA5\xE6\x9C\xAC\n",
+                                "[a] args: \"??\" does not convert to the ANSI code page"}),
     CaseName());
 
 }  // namespace

@@ -1,0 +1,21 @@
+// The kit reads its command line, the case file and the paths it is given as UTF-16 (the
+// system's wide-character functions), so that a path holds whatever characters it may. What it
+// passes on to ANSI programs (the library reads "BrimletPath" as ANSI text, the reference manager
+// its environment) and what it prints is text of the ANSI code page: these convert between the
+// two.
+#pragma once
+
+#include <string>
+
+namespace run_cases {
+
+std::wstring WideFromAnsi(const std::string& ansi);
+
+// `wide` in the ANSI code page, exactly: false when a character has no place in it (converted and
+// read back, the text would differ), and `*ansi` is then left as it was.
+bool AnsiFromWide(const std::wstring& wide, std::string* ansi);
+
+// `wide` for a message: each character the ANSI code page lacks becomes '?'.
+std::string ShownAnsi(const std::wstring& wide);
+
+}  // namespace run_cases
