@@ -45,14 +45,17 @@ std::vector<size_t> Find(const std::vector<LogLine>& lines, const LogItem& item,
   return found;
 }
 
-// The near misses of an item not found: the lines of its event from `from` on.
-std::string NearMisses(const std::vector<LogLine>& lines, const LogItem& item, size_t from) {
+// The near misses of an item not found: the lines of its event from `from` on. On a line of its own
+// after lines shown, else after a semicolon.
+std::string NearMisses(const std::vector<LogLine>& lines, const LogItem& item, size_t from,
+                       bool afterLines) {
   std::vector<size_t> same = Find(lines, item, from, true);
+  std::string where = Quoted(item.event) + (from > 0 ? " after it" : "");
+  std::string lead = afterLines ? "\n    " : "; ";
   if (same.empty()) {
-    return "; no line of event " + Quoted(item.event) + (from > 0 ? " after it" : "");
+    return lead + "no line of event " + where;
   }
-  return "; the lines of event " + Quoted(item.event) + (from > 0 ? " after it" : "") + ":" +
-         ShowLines(lines, same);
+  return lead + "the lines of event " + where + ":" + ShowLines(lines, same);
 }
 
 void CheckNoOutput(const std::vector<std::string>& texts, const std::string& output,
@@ -101,7 +104,7 @@ void CheckSequence(const std::vector<LogItem>& items, const std::vector<LogLine>
     std::string failure = "expect.log.sequence: " + Quoted(items[k].text) + " (item " +
                           std::to_string(k + 1) + " of " + std::to_string(items.size()) + ")";
     if (k == 0) {
-      failure += " is in no line" + NearMisses(lines, items[k], 0);
+      failure += " is in no line" + NearMisses(lines, items[k], 0, false);
     } else {
       const LogLine& previous = lines[from - 1];
       failure += " is in no line after line " + std::to_string(previous.number) + ", where " +
@@ -110,7 +113,7 @@ void CheckSequence(const std::vector<LogItem>& items, const std::vector<LogLine>
       for (size_t i = from - 1; i < lines.size() && i <= from - 1 + kLinesAfter; ++i) {
         around.push_back(i);
       }
-      failure += ShowLines(lines, around) + NearMisses(lines, items[k], from);
+      failure += ShowLines(lines, around) + NearMisses(lines, items[k], from, true);
     }
     failures->push_back(failure);
     return;
@@ -123,7 +126,7 @@ void CheckOnce(const std::vector<LogItem>& items, const std::vector<LogLine>& li
     std::vector<size_t> found = Find(lines, item, 0, false);
     if (found.empty()) {
       failures->push_back("expect.log.once: " + Quoted(item.text) + " is in no line" +
-                          NearMisses(lines, item, 0));
+                          NearMisses(lines, item, 0, false));
     } else if (found.size() > 1) {
       failures->push_back("expect.log.once: " + Quoted(item.text) + " is in " +
                           std::to_string(found.size()) + " lines:" + ShowLines(lines, found));
