@@ -2,9 +2,11 @@
 // system's wide-character functions), so that a path holds whatever characters it may. What it
 // passes on to ANSI programs (the library reads "BrimletPath" as ANSI text, the reference manager
 // its environment) and what it prints is text of the ANSI code page: these convert between the
-// two.
+// two, and read ANSI text character by character for the reports that are written in UTF-8 (the
+// JUnit file, the journal).
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace run_cases {
@@ -17,5 +19,13 @@ bool AnsiFromWide(const std::wstring& wide, std::string* ansi);
 
 // `wide` for a message: each character the ANSI code page lacks becomes '?'.
 std::string ShownAnsi(const std::wstring& wide);
+
+// Calls `character(code, false)` with each character of `text` as its Unicode code point (a
+// lead byte and its trail byte are one character), and `character(byte, true)` with each byte that
+// is no character of the code page, or one outside the Basic Multilingual Plane.
+void ForEachCharacter(const std::string& text,
+                      const std::function<void(unsigned long code, bool isByte)>& character);
+
+void AppendUtf8(unsigned long code, std::string* out);
 
 }  // namespace run_cases

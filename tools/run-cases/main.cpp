@@ -406,6 +406,8 @@ int Run(const Options& options) {
     if (options.keepFolder.empty()) {
       DeleteFileW((folders[i] + L"\\output.txt").c_str());
       DeleteFileW((folders[i] + L"\\manager.log").c_str());
+      DeleteFileW((folders[i] + L"\\journal.json").c_str());
+      reported.back().result.journalPath.clear();  // gone: the JUnit file names no journal
       RemoveDirectoryW(folders[i].c_str());
     }
   }
