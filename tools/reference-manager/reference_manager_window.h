@@ -3,7 +3,7 @@
 #pragma once
 
 #include "behaviour.h"
-#include "launch_switches.h"
+#include "command_line_switches.h"
 #include "manager_log.h"
 #include "single_instance.h"
 
@@ -11,12 +11,12 @@
 
 #include <string>
 
-class ManagerWindow {
+class ReferenceManagerWindow {
  public:
-  ManagerWindow(const Behaviour& behaviour, const LaunchSwitches& switches, const ManagerLog& log,
-                InstanceMark& mark);
-  ManagerWindow(const ManagerWindow&) = delete;
-  ManagerWindow& operator=(const ManagerWindow&) = delete;
+  ReferenceManagerWindow(const Behaviour& behaviour, const LaunchSwitches& switches,
+                         const ManagerLog& log, InstanceMark& mark);
+  ReferenceManagerWindow(const ReferenceManagerWindow&) = delete;
+  ReferenceManagerWindow& operator=(const ReferenceManagerWindow&) = delete;
 
   // Registers the classes, creates and shows the window; logs "window-created".
   bool Create(HINSTANCE instance, int show);
