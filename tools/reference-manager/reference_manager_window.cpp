@@ -155,12 +155,12 @@ LRESULT ReferenceManagerWindow::Handle(UINT message, WPARAM wParam, LPARAM lPara
   }
 }
 
-DWORD ReferenceManagerWindow::UsualReply(WPARAM command) const {
+DWORD ReferenceManagerWindow::UsualReply(WPARAM command, QuitMode quit) const {
   switch (command) {
     case CMD_STATUS:
       return MANAGER_ACK;
     case CMD_QUIT:
-      return behaviour_.quit == QuitMode::kAccept ? MANAGER_ACK : 0;
+      return quit == QuitMode::kAccept ? MANAGER_ACK : 0;
     case CMD_SYNC_STATUS:
       return 0;  // idle: this manager never synchronises anything
     case CMD_RESET_COMM:
@@ -177,35 +177,42 @@ DWORD ReferenceManagerWindow::UsualReply(WPARAM command) const {
 }
 
 LRESULT ReferenceManagerWindow::OnApiMessage(WPARAM command, LPARAM argument) {
+  // Counted on arrival, before anything can hold it: a held or late occurrence counts too.
+  unsigned long long occurrence = ++commandsSeen_[static_cast<DWORD>(command)];
   std::string fields = "cmd=" + Decimal(static_cast<DWORD>(command)) +
                        " lparam=" + Hex(static_cast<DWORD>(argument));
-  if (behaviour_.hangsOnCommand && command == behaviour_.hangCommand) {
+  if (behaviour_.hangsOnCommand && command == behaviour_.hangCommand &&
+      behaviour_.hangCommandWhen.Include(occurrence)) {
     Hang(fields);
   }
-  if (behaviour_.exitsOnCommand && command == behaviour_.exitCommand) {
+  if (behaviour_.exitsOnCommand && command == behaviour_.exitCommand &&
+      behaviour_.exitCommandWhen.Include(occurrence)) {
     ExitUnanswered(fields);
   }
-  AnswerLate(command, fields);
-  DWORD reply = UsualReply(command);
+  AnswerLate(command, occurrence, fields);
+  // Outside the quit mode's occurrences a quit is accepted, as a well-behaved manager does.
+  QuitMode quit = behaviour_.quitWhen.Include(occurrence) ? behaviour_.quit : QuitMode::kAccept;
+  DWORD reply = UsualReply(command, quit);
   auto chosen = behaviour_.replies.find(static_cast<DWORD>(command));
-  if (chosen != behaviour_.replies.end()) {
-    reply = chosen->second;
+  if (chosen != behaviour_.replies.end() && chosen->second.when.Include(occurrence)) {
+    reply = chosen->second.value;
   }
   log_.Write("message", fields + " reply=" + Hex(reply));
-  Act(command, argument);
+  if (command == CMD_QUIT) {
+    // Whether the window closes is the quit mode's alone; a reply chosen for CMD_QUIT changes
+    // only what the caller is told.
+    if (quit != QuitMode::kRefuse) {
+      CloseAfterQuit();
+    }
+  } else {
+    Act(command, argument);
+  }
   return static_cast<LRESULT>(reply);
 }
 
 void ReferenceManagerWindow::Act(WPARAM command, LPARAM argument) {
   std::string value = Hex(static_cast<DWORD>(argument));
   switch (command) {
-    case CMD_QUIT:
-      // Whether the window closes is the quit mode's alone; a reply chosen for CMD_QUIT changes
-      // only what the caller is told.
-      if (behaviour_.quit != QuitMode::kRefuse) {
-        CloseAfterQuit();
-      }
-      break;
     case CMD_CUSTOM_DLG:
       ShowNote("Custom", "Custom settings");
       break;
@@ -225,17 +232,20 @@ void ReferenceManagerWindow::Act(WPARAM command, LPARAM argument) {
 
 void ReferenceManagerWindow::OnCommand(WPARAM wParam, LPARAM lParam) {
   WORD id = LOWORD(wParam);
+  unsigned long long occurrence = ++menuIdsSeen_[id];
   std::string fields =
       "wparam=" + Hex(static_cast<DWORD>(wParam)) + " lparam=" + Hex(static_cast<DWORD>(lParam));
-  if (behaviour_.hangsOnMenuId && id == behaviour_.hangMenuId) {
+  if (behaviour_.hangsOnMenuId && id == behaviour_.hangMenuId &&
+      behaviour_.hangMenuIdWhen.Include(occurrence)) {
     Hang(fields);
   }
-  if (behaviour_.exitsOnMenuId && id == behaviour_.exitMenuId) {
+  if (behaviour_.exitsOnMenuId && id == behaviour_.exitMenuId &&
+      behaviour_.exitMenuIdWhen.Include(occurrence)) {
     ExitUnanswered(fields);
   }
   Listener listener;
   if (ListenerOfToggle(id, &listener)) {
-    ToggleListener(listener, wParam);
+    ToggleListener(listener, wParam, occurrence);
     return;
   }
   log_.Write("command", fields);
@@ -257,7 +267,8 @@ void ReferenceManagerWindow::OnCommand(WPARAM wParam, LPARAM lParam) {
   }
 }
 
-void ReferenceManagerWindow::ToggleListener(Listener listener, WPARAM wParam) {
+void ReferenceManagerWindow::ToggleListener(Listener listener, WPARAM wParam,
+                                            unsigned long long occurrence) {
   const ListenerInfo& info = InfoOf(listener);
   // The stored flag, read now, is the listener's state: a flag changed behind the manager's back
   // counts as it stands. Any nonzero flag means on.
@@ -265,7 +276,7 @@ void ReferenceManagerWindow::ToggleListener(Listener listener, WPARAM wParam) {
   DWORD now = was != 0 ? 0 : 1;
   listenerOn_[listener] = now;
   std::string stored = "no";
-  if (behaviour_.storesToggle[listener]) {
+  if (behaviour_.storesToggle[listener] || !behaviour_.noStoreWhen.Include(occurrence)) {
     LONG result = StoreListenerFlag(listener, now);
     stored = result == ERROR_SUCCESS ? "yes" : "error-" + Decimal(static_cast<DWORD>(result));
   }
@@ -360,13 +371,14 @@ void ReferenceManagerWindow::ExitUnanswered(const std::string& fields) {
   ExitProcess(kExitedOnCommand);
 }
 
-void ReferenceManagerWindow::AnswerLate(WPARAM command, const std::string& fields) {
+void ReferenceManagerWindow::AnswerLate(WPARAM command, unsigned long long occurrence,
+                                        const std::string& fields) {
   auto late = behaviour_.lateMs.find(static_cast<DWORD>(command));
-  if (late == behaviour_.lateMs.end()) {
+  if (late == behaviour_.lateMs.end() || !late->second.when.Include(occurrence)) {
     return;
   }
-  log_.Write("late", fields + " delay=" + Decimal(late->second));
+  log_.Write("late", fields + " delay=" + Decimal(late->second.value));
   // Inside the window procedure, pumping nothing: the sender waits the whole time, and every
   // other send to the window waits behind it.
-  Sleep(late->second);
+  Sleep(late->second.value);
 }
