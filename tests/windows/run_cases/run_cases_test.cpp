@@ -17,6 +17,7 @@
 #include <manager_processes.h>
 #include <platform/owned_handle.h>
 #include <run_lock.h>
+#include <settings/settings_key.h>
 
 #include <gtest/gtest.h>
 
@@ -320,6 +321,91 @@ TEST_F(RunCasesTest, UnreadableRecordStopsTheRunAndIsKept) {
     ExpectSameSettings(before, TakeSnapshot());
   }
   DeleteFileW(RecordPath().c_str());
+}
+
+// A record left behind as a killed run leaves it when its job could not end everything (the
+// system's server ended with it, say): the next run ends the listed process that still runs with
+// its recorded creation time and no other (a process id is reused), puts the recorded settings
+// back, and removes the listed folder with everything in it, but not what a link in it leads to.
+TEST_F(RunCasesTest, LeftRecordEndsOnlyItsOwnProcessesAndRemovesItsFolder) {
+  test_registry::PutText(CoreKey(), "BrimletPath", "C:\\left\\by\\the\\killed\\run.exe");
+  StartedProgram listed = StartProgram(ClientPath(), "\"" + ClientPath() + "\" sleep 30000", true);
+  StartedProgram reused = StartProgram(ClientPath(), "\"" + ClientPath() + "\" sleep 30000", true);
+  auto created = [](HANDLE process) {
+    FILETIME times[4];
+    GetProcessTimes(process, &times[0], &times[1], &times[2], &times[3]);
+    return (static_cast<unsigned long long>(times[0].dwHighDateTime) << 32) |
+           times[0].dwLowDateTime;
+  };
+  std::string left = CaseFolder();
+  CreateDirectoryA((left + "\\case").c_str(), nullptr);
+  WriteFile(left + "\\case\\output.txt", "output");
+  std::string outside = CaseFolder();
+  WriteFile(outside + "\\keep.txt", "the user's");
+  bool linked = CreateSymbolicLinkA((left + "\\case\\link").c_str(), outside.c_str(),
+                                    SYMBOLIC_LINK_FLAG_DIRECTORY) != 0;
+  std::string listener = manager_settings::kListenerSection;
+  std::string record =
+      "run-cases run record 1\nkit\t999999\t1\n"
+      "started\t2027-01-01 00:00:00 UTC\ncase file\tC:\\left\\cases.ini\n"
+      "value\tCore\tBrimletPath\tabsent\n"
+      "value\t" +
+      listener + "\tLocal\t4\t01000000\nvalue\t" + listener + "\tModem\tabsent\nvalue\t" +
+      listener + "\tNetwork\tabsent\nfolder\t" + left + "\nprocess\t" +
+      std::to_string(listed.info.dwProcessId) + "\t" +
+      std::to_string(created(listed.info.hProcess)) + "\nprocess\t" +
+      std::to_string(reused.info.dwProcessId) + "\t" +
+      std::to_string(created(reused.info.hProcess) + 1) + "\n";
+  FILE* file = _wfopen(RecordPath().c_str(), L"wb");
+  ASSERT_NE(file, nullptr);
+  std::fwrite(record.data(), 1, record.size(), file);
+  std::fclose(file);
+
+  KitRun run = RunKit({Cases("[short]\nargs = exit 0\n"), "--", ClientPath()});
+  EXPECT_EQ(run.exitCode, 0u) << run.output;
+  EXPECT_TRUE(Contains(run.output,
+                       "run-cases: restored the settings saved by run-cases (pid "
+                       "999999, C:\\left\\cases.ini, started 2027-01-01 00:00:00 "
+                       "UTC), which did not finish\n"))
+      << run.output;
+  EXPECT_TRUE(Contains(
+      run.output, "run-cases: ended process " + std::to_string(listed.info.dwProcessId) + " ("))
+      << run.output;
+  EXPECT_FALSE(Contains(run.output, "ended process " + std::to_string(reused.info.dwProcessId)))
+      << run.output;
+  EXPECT_TRUE(Contains(run.output, "run-cases: removed its temporary folder " + left + "\n"))
+      << run.output;
+  EXPECT_EQ(WaitForSingleObject(listed.info.hProcess, 10000), static_cast<DWORD>(WAIT_OBJECT_0));
+  EXPECT_EQ(WaitForSingleObject(reused.info.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_FALSE(test_registry::GetValue(CoreKey(), "BrimletPath").has_value());
+  auto local = test_registry::GetValue(ListenerKey(), "Local");
+  ASSERT_TRUE(local.has_value());
+  EXPECT_EQ(local->type, static_cast<DWORD>(REG_DWORD));
+  EXPECT_EQ(local->data, test_registry::NumberBytes(1));
+  EXPECT_FALSE(FileExists(left));
+  EXPECT_TRUE(FileExists(outside + "\\keep.txt")) << (linked ? "through a link" : "no link");
+  EXPECT_FALSE(RecordExists());
+  TerminateProcess(reused.info.hProcess, 0);
+  FinishProgram(listed, std::chrono::milliseconds(10000));
+  FinishProgram(reused, std::chrono::milliseconds(10000));
+}
+
+// A key that the run had to create goes again when it is empty at the end; a key that existed,
+// with another value of the user's in it, stays.
+TEST_F(RunCasesTest, KeysTheRunCreatedGoWhenEmpty) {
+  std::string cases = Cases("[stores]\nlistener.Modem = 1\nargs = exit 0\n");
+  KitRun run = RunKit({cases, "--", ClientPath()});
+  EXPECT_EQ(run.exitCode, 0u) << run.output;
+  EXPECT_FALSE(test_registry::KeyExists(CoreKey()));
+  EXPECT_FALSE(test_registry::KeyExists(ListenerKey()));
+  EXPECT_FALSE(test_registry::KeyExists(std::string(kSettingsBaseKey)));
+
+  test_registry::PutText(CoreKey(), "Other", "the real manager's");
+  run = RunKit({cases, "--", ClientPath()});
+  EXPECT_EQ(run.exitCode, 0u) << run.output;
+  EXPECT_TRUE(test_registry::GetValue(CoreKey(), "Other").has_value());
+  EXPECT_FALSE(test_registry::GetValue(CoreKey(), "BrimletPath").has_value());
+  EXPECT_FALSE(test_registry::KeyExists(ListenerKey()));
 }
 
 // A kit whose case runs for a while, started and waited for until its program runs.
