@@ -195,6 +195,11 @@ bool CaseJob::Start(const char* application, const std::string& commandLine, BOO
 }
 
 bool CaseJob::Holds(DWORD processId) const {
+  // Before the job is made nothing is in it; IsProcessInJob is never asked with a null job,
+  // which would answer for any job at all.
+  if (!job_.IsValid()) {
+    return false;
+  }
   KernelHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
   BOOL inJob = FALSE;
   return process.IsValid() && IsProcessInJob(process.Get(), job_.Get(), &inJob) && inJob;
@@ -263,6 +268,27 @@ bool ForeignManager(const CaseJob& job, const std::string& kitsManager, std::str
     }
     if (settled || waited > kSettleMs) {
       return true;
+    }
+    Sleep(kPollMs);
+  }
+}
+
+void WaitForLeftManagers(const CaseJob& job, const std::string& kitsManager,
+                         unsigned long long since) {
+  auto startedSince = [since](DWORD processId) {
+    KernelHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+    return process.IsValid() && CreationTime(process.Get()) >= since;
+  };
+  for (DWORD waited = 0; waited <= kEndWaitMs; waited += kPollMs) {
+    bool left = false;
+    for (const auto& window : manager_processes::ManagerWindows()) {
+      left = left || startedSince(window.processId);
+    }
+    for (const auto& holder : MarkHolders(job, kitsManager)) {
+      left = left || startedSince(holder.processId);
+    }
+    if (!left) {
+      return;
     }
     Sleep(kPollMs);
   }

@@ -55,6 +55,13 @@ class CaseJob {
 // window. True with a message naming the process, its program and how to end it.
 bool ForeignManager(const CaseJob& job, const std::string& kitsManager, std::string* message);
 
+// Waits (a bounded time) while a manager started since `since` (a FILETIME as a number, the
+// start of a run that was killed) is still there, with a window or holding the reference
+// manager's mark: that run's job is ending it, as its processes go a few seconds after the kill.
+// Nothing is ended here: what stays is refused as any manager that is not the kit's.
+void WaitForLeftManagers(const CaseJob& job, const std::string& kitsManager,
+                         unsigned long long since);
+
 // Ends the recorded process when it still runs with the recorded creation time (a process id is
 // reused once its process has gone): true then, with its program in `*program`.
 bool EndRecordedProcess(const RecordedProcess& process, std::string* program);

@@ -184,10 +184,11 @@ bool TakeLock(run_lock::Lock* lock, const std::string& caseFile, const std::stri
 }
 
 // A record left by a run that did not finish: its processes that still run ended (first, so
-// that none changes the settings again), its settings put back, its temporary folders removed,
+// that none changes the settings again), the managers its job is ending waited for, its
+// settings put back, its temporary folders removed,
 // one line each; then the record goes. False with a message when the record cannot be read or
 // the settings cannot be put back: the record is then kept, never overwritten.
-bool RecoverLeftRun(std::string* error) {
+bool RecoverLeftRun(const CaseJob& job, const std::string& kitsManager, std::string* error) {
   RunRecord left;
   switch (ReadRecord(&left, error)) {
     case RecordFound::kNone:
@@ -207,6 +208,7 @@ bool RecoverLeftRun(std::string* error) {
                       ") that it started");
     }
   }
+  WaitForLeftManagers(job, kitsManager, left.kit.created);
   if (!RestoreSettings(left, error)) {
     *error = "cannot put back the settings saved by a run that did not finish: " + *error;
     return false;
@@ -305,11 +307,12 @@ int Run(const Options& options) {
   // killed run's processes would be; then the record, before anything changes.
   RunRecord record;
   run_lock::Lock lock;
+  CaseJob job(&record);
   if (!StartRecord(Utf8OfAnsi(caseFile), &record, &error) ||
-      !TakeLock(&lock, record.caseFile, record.started, &error) || !RecoverLeftRun(&error)) {
+      !TakeLock(&lock, record.caseFile, record.started, &error) ||
+      !RecoverLeftRun(job, paths.referenceManager, &error)) {
     return BadUse(error);
   }
-  CaseJob job(&record);
   if (ForeignManager(job, paths.referenceManager, &error)) {
     return BadUse(error);
   }
