@@ -250,23 +250,23 @@ std::string KitTemporaryFolder(DWORD kitProcessId) {
   return std::string(temp, length) + "run-cases-" + std::to_string(kitProcessId);
 }
 
+// The killed run's program has started the manager through BLAPI (so in the kit's job, and in
+// no record), and the next run starts at once, while the job is still ending them.
 TEST_F(RunCasesTest, KilledRunIsRestoredByARunOfAnotherCaseFileFromAnotherFolder) {
   PutOwnSettings();
   Snapshot before = TakeSnapshot();
-  std::string cases =
-      Cases("[long]\npath = none\nlistener.Local = 1\nmanager = running\nargs = sleep 30000\n");
+  std::string cases = Cases("[long]\nlistener.Local = 1\nargs = start 30000\n");
   StartedProgram kit = StartKit({cases, "--", ClientPath()});
-  // Until the case has changed the settings: its program runs, beside its manager.
-  ASSERT_TRUE(WaitFor(ClientRuns, 20000));
-  EXPECT_FALSE(test_registry::GetValue(CoreKey(), "BrimletPath").has_value());
-  EXPECT_TRUE(ReferenceManagerRuns());
+  // Until the case has changed the settings and its program has started the manager.
+  ASSERT_TRUE(WaitFor([] { return ClientRuns() && !ManagerWindowProcesses().empty(); }, 20000));
+  auto local = test_registry::GetValue(ListenerKey(), "Local");
+  ASSERT_TRUE(local.has_value());
+  EXPECT_EQ(local->type, static_cast<DWORD>(REG_DWORD));
   std::string temporary = KitTemporaryFolder(kit.info.dwProcessId);
   EXPECT_TRUE(FileExists(temporary));
   DWORD killed = kit.info.dwProcessId;
   TerminateProcess(kit.info.hProcess, 9);
   Finish(kit);
-  // The job the killed kit held takes its program and its manager with it.
-  EXPECT_TRUE(WaitFor([] { return !ClientRuns() && !ReferenceManagerRuns(); }, 20000));
   ASSERT_TRUE(RecordExists());
 
   std::string otherFolder = CaseFolder();
@@ -283,6 +283,8 @@ TEST_F(RunCasesTest, KilledRunIsRestoredByARunOfAnotherCaseFileFromAnotherFolder
   ExpectSameSettings(before, TakeSnapshot());
   EXPECT_FALSE(RecordExists());
   EXPECT_FALSE(FileExists(temporary));
+  // The job the killed kit held has taken its program and the manager with it.
+  EXPECT_TRUE(WaitFor([] { return !ClientRuns() && !ReferenceManagerRuns(); }, 20000));
 }
 
 // A record whose lines are not a record's, or whose values are cut short: the run stops before
