@@ -111,14 +111,15 @@ Lock::Result Lock::Take(const std::string& caseFile, const std::string& started,
   std::wstring path = LockPath();
   bool held = false;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    // A null SECURITY_ATTRIBUTES: the handle is not inherited.
-    file_ = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+    // A null SECURITY_ATTRIBUTES: the handle is not inherited. CREATE_ALWAYS empties the file
+    // as it opens it: a run that reads it meanwhile finds nothing yet, never the previous run.
+    file_ = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                         FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file_ != INVALID_HANDLE_VALUE) {
       std::string text = LockText(GetCurrentProcessId(), caseFile, started);
       DWORD written = 0;
       if (!WriteFile(file_, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
-          written != text.size() || !SetEndOfFile(file_)) {
+          written != text.size()) {
         *error = GetLastError();
         return Result::kFailed;
       }
