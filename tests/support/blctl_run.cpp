@@ -38,7 +38,7 @@ json BlctlRun::ParseLine(const std::string& text, size_t index) {
 }
 
 StartedProgram StartProgram(const std::string& program, const std::string& commandLine,
-                            bool oneStream) {
+                            bool oneStream, DWORD flags) {
   StartedProgram started;
   started.outPath = UniqueTemporaryPath("blctl-out");
   if (!oneStream) {
@@ -61,8 +61,8 @@ StartedProgram StartProgram(const std::string& program, const std::string& comma
   startup.hStdOutput = out;
   startup.hStdError = err;
   started.start = steady_clock::now();
-  BOOL created = StartTestProcess(program.empty() ? nullptr : program.c_str(), line.data(), TRUE, 0,
-                                  nullptr, &startup, &started.info);
+  BOOL created = StartTestProcess(program.empty() ? nullptr : program.c_str(), line.data(), TRUE,
+                                  flags, nullptr, &startup, &started.info);
   CloseHandle(out);
   if (!oneStream) {
     CloseHandle(err);

@@ -57,9 +57,11 @@ struct StartedProgram {
 };
 
 // RunProgram in two steps, for a test that acts on the program while it runs: the start, and
-// the wait up to `bound` (ending it then) with the reading of what it printed.
+// the wait up to `bound` (ending it then) with the reading of what it printed. `flags` are
+// CreateProcessA's (CREATE_SUSPENDED, for a test that puts the program in a job or starts two at
+// once).
 StartedProgram StartProgram(const std::string& program, const std::string& commandLine,
-                            bool oneStream);
+                            bool oneStream, DWORD flags = 0);
 BlctlRun FinishProgram(StartedProgram& started, std::chrono::milliseconds bound);
 
 // Whether any process runs blctl.exe.

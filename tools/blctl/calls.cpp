@@ -5,6 +5,9 @@
 #include "stored_settings.h"
 #include "words.h"
 
+#include <run_lock.h>
+
+#include <cstdlib>
 #include <vector>
 
 namespace blctl {
@@ -64,6 +67,41 @@ void NoteCopiesWithoutWindow() {
              "it: " +
              end,
          {{"pid", copy.processId}, {"program", out::Utf8(copy.program)}, {"end", end}});
+  }
+}
+
+namespace {
+
+// The case file's path as the run wrote it down: text from outside, printed through this one
+// place.
+std::string CaseFileText(const std::string& caseFileUtf8) {
+  return run_lock::AnsiText(caseFileUtf8);
+}
+
+}  // namespace
+
+bool TestRunNote(std::string* text, Json* details) {
+  // Inside a case the kit sets BLAPI_CASE_LOG: a program that runs blctl there keeps the output
+  // its cases expect.
+  const char* inCase = std::getenv("BLAPI_CASE_LOG");
+  run_lock::Holder holder;
+  if ((inCase != nullptr && *inCase != '\0') || !run_lock::FindHolder(&holder)) {
+    return false;
+  }
+  std::string caseFile = CaseFileText(holder.caseFile);
+  *text = "a test run (run-cases, pid " + std::to_string(holder.processId) + ", " + caseFile +
+          ") owns the manager and its settings until it ends; what is changed meanwhile is undone "
+          "then";
+  *details = {
+      {"pid", holder.processId}, {"case_file", out::Utf8(caseFile)}, {"started", holder.started}};
+  return true;
+}
+
+void NoteTestRun() {
+  std::string text;
+  Json details;
+  if (TestRunNote(&text, &details)) {
+    Note("test run", text, details);
   }
 }
 

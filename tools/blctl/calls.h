@@ -63,6 +63,14 @@ void NoteSeveralManagers();
 // each with the command that ends it. A start goes ahead whatever this finds.
 void NoteCopiesWithoutWindow();
 
+// While a run of the case runner holds its lock, and blctl does not run inside one of its cases
+// (BLAPI_CASE_LOG unset): the line that says the run owns the manager and its settings, in
+// `*text`, with the run's details. False when there is nothing to say.
+bool TestRunNote(std::string* text, Json* details);
+
+// That note, for every command that talks to the manager or its settings.
+void NoteTestRun();
+
 // The exit status of one outcome.
 int ExitStatusOf(const Outcome& outcome);
 

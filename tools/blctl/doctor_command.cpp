@@ -1,5 +1,6 @@
 #include "doctor_command.h"
 
+#include "calls.h"
 #include "commands.h"
 #include "library.h"
 #include "output.h"
@@ -582,6 +583,11 @@ void CheckTrialWindow(Report& report) {
 int RunDoctor() {
   Report report;
   CheckLibrary(report);
+  std::string testRun;
+  Json testRunDetails;
+  if (TestRunNote(&testRun, &testRunDetails)) {
+    report.Note("test run", testRun);
+  }
   CheckSettingsKey(report, manager_settings::kCoreSection);
   CheckSettingsKey(report, manager_settings::kListenerSection);
   std::string path = CheckPath(report);

@@ -5,6 +5,7 @@
 // Each call prints one line: the function, the result code's name and value, and a plain
 // sentence, with a cause line when the system left a reason; or with --json one JSON object per
 // call, with the same keys for the same call. The exit statuses are listed in kExitStatusHelp.
+#include "calls.h"
 #include "commands.h"
 #include "library.h"
 #include "output.h"
@@ -220,6 +221,10 @@ int Run(int argc, char** argv) {
   blctl::SetTimeLimit(limit, options.timeoutGiven);
   if (limit != 0 && !command->boundsItsOwnWaits) {
     blctl::StartTimeLimit();
+  }
+  // Every command that reaches the manager or its settings (doctor says it among its checks).
+  if (command != &blctl::kVersionCommand && command != &blctl::kDoctorCommand) {
+    blctl::NoteTestRun();
   }
   return command->run(*command, args);
 }

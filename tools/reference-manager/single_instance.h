@@ -10,6 +10,10 @@
 
 #include <windows.h>
 
+// The mark's name, in the session's own namespace: one manager per user session, as with a
+// desktop program. The case runner looks for it too, to find a copy that has no window.
+constexpr char kInstanceMarkName[] = "Local\\BrimletManagerReference.Running";
+
 class InstanceMark {
  public:
   // Opens the mark, creating it when no copy holds it. False when it could not be opened at all

@@ -1,6 +1,7 @@
 #include "case_run.h"
 
 #include "ansi_text.h"
+#include "case_job.h"
 #include "checks.h"
 #include "journal.h"
 
@@ -10,15 +11,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <set>
 
 namespace run_cases {
 namespace {
 
 const char kManagerPrefix[] = "BLAPI_REFMGR_";
 const char kCaseLogVariable[] = "BLAPI_CASE_LOG";
-const char kManagerFileName[] = "reference-manager.exe";
-// How long a manager the kit ends may take to be gone, and its window with it.
+// How long the program the kit ends may take to be gone.
 const DWORD kEndWaitMs = 10000;
 // How long the kit waits for the window of a manager it starts (manager = running) at most.
 const DWORD kWindowWaitMs = 30000;
@@ -51,54 +50,6 @@ std::string ReadText(const std::string& path) {
     text.append(buffer, got);
   }
   return text;
-}
-
-std::string FileNameOf(const std::string& path) {
-  size_t slash = path.find_last_of("\\/");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The process ids of the log's "start pid=<n>" lines: every copy that started for the case,
-// wherever its program lies.
-std::set<DWORD> StartedProcesses(const std::string& log) {
-  std::set<DWORD> ids;
-  const std::string marker = "start pid=";
-  for (size_t at = log.find(marker); at != std::string::npos; at = log.find(marker, at + 1)) {
-    if (at == 0 || log[at - 1] == '\n') {
-      ids.insert(static_cast<DWORD>(std::strtoul(log.c_str() + at + marker.size(), nullptr, 10)));
-    }
-  }
-  ids.erase(0);
-  return ids;
-}
-
-std::set<DWORD> RunningReferenceManagers(const std::string& kitsManager, const std::string& log) {
-  std::set<DWORD> ids;
-  for (const auto& process : manager_processes::ProcessesOfProgram(kitsManager)) {
-    ids.insert(process.processId);
-  }
-  for (const auto& window : manager_processes::ManagerWindows()) {
-    if (IsReferenceManager(window.program, kitsManager)) {
-      ids.insert(window.processId);
-    }
-  }
-  for (DWORD id : StartedProcesses(log)) {
-    // Checked again now: a process id is reused once its process has gone.
-    if (id != GetCurrentProcessId() &&
-        IsReferenceManager(manager_processes::ProgramOfProcess(id), kitsManager)) {
-      ids.insert(id);
-    }
-  }
-  return ids;
-}
-
-bool ReferenceManagerWindowsLeft(const std::string& kitsManager) {
-  for (const auto& window : manager_processes::ManagerWindows()) {
-    if (IsReferenceManager(window.program, kitsManager) || window.program.empty()) {
-      return true;
-    }
-  }
-  return false;
 }
 
 void ClearCaseEnvironment() {
@@ -167,39 +118,17 @@ bool StoreCaseSettings(const Case& entry, const KitPaths& paths, std::string* er
   return true;
 }
 
-// CreateProcessW (the program's path and arguments may hold any character), asked again when
-// Wine refuses it with ERROR_INTERNAL_ERROR, as it does now and then on a loaded machine and not
-// when asked again.
-BOOL Start(const wchar_t* application, std::wstring commandLine, BOOL inherit, DWORD flags,
-           STARTUPINFOW* startup, PROCESS_INFORMATION* process) {
-  BOOL started = FALSE;
-  for (int attempt = 0; attempt < 3 && !started; ++attempt) {
-    std::wstring line = commandLine;  // CreateProcessW may write into it
-    started = CreateProcessW(application, &line[0], nullptr, nullptr, inherit, flags, nullptr,
-                             nullptr, startup, process);
-    if (!started && GetLastError() != ERROR_INTERNAL_ERROR) {
-      break;
-    }
-    if (!started) {
-      Sleep(200);
-    }
-  }
-  return started;
-}
-
 // The case's manager = running: started as a user starts it, holding none of the kit's
 // handles and detached from its console (so it keeps no pipe of the caller open), then waited
 // for until its window exists.
-bool StartManagerForCase(const KitPaths& paths, DWORD timeoutMs, std::string* error) {
+bool StartManagerForCase(const KitPaths& paths, DWORD timeoutMs, CaseJob& job, std::string* error) {
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   PROCESS_INFORMATION process = {};
   std::wstring manager = WideFromAnsi(paths.referenceManager);
-  if (!Start(manager.c_str(), L"\"" + manager + L"\"", FALSE, DETACHED_PROCESS, &startup,
-             &process)) {
-    *error = "cannot start " + paths.referenceManager + " (system error " +
-             std::to_string(GetLastError()) + ")";
+  if (!job.Start(manager.c_str(), L"\"" + manager + L"\"", FALSE, DETACHED_PROCESS, &startup,
+                 &process, error)) {
     return false;
   }
   KernelHandle processHandle(process.hProcess);
@@ -232,7 +161,7 @@ struct ProgramRun {
 };
 
 ProgramRun RunProgram(const std::wstring& commandLine, const std::string& outputPath,
-                      DWORD timeoutMs) {
+                      DWORD timeoutMs, CaseJob& job) {
   ProgramRun run;
   SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
   FileHandle output(CreateFileA(outputPath.c_str(), GENERIC_WRITE,
@@ -253,8 +182,7 @@ ProgramRun RunProgram(const std::wstring& commandLine, const std::string& output
   startup.hStdOutput = output.Get();
   startup.hStdError = output.Get();
   PROCESS_INFORMATION process = {};
-  if (!Start(nullptr, commandLine, TRUE, 0, &startup, &process)) {
-    run.error = "cannot start the program (system error " + std::to_string(GetLastError()) + ")";
+  if (!job.Start(nullptr, commandLine, TRUE, 0, &startup, &process, &run.error)) {
     return run;
   }
   run.started = true;
@@ -265,7 +193,7 @@ ProgramRun RunProgram(const std::wstring& commandLine, const std::string& output
   if (waited != WAIT_OBJECT_0) {
     run.timedOut = waited == WAIT_TIMEOUT;
     run.stopped = !run.timedOut;
-    // The program itself is the kit's to end; the managers it started are ended afterwards.
+    // The program first; the managers it started are ended with the rest of the job afterwards.
     TerminateProcess(processHandle.Get(), 1);
     WaitForSingleObject(processHandle.Get(), kEndWaitMs);
   }
@@ -318,41 +246,6 @@ void RequestStop() { SetEvent(StopEvent()); }
 
 bool StopRequested() { return WaitForSingleObject(StopEvent(), 0) == WAIT_OBJECT_0; }
 
-bool IsReferenceManager(const std::string& program, const std::string& kitsManager) {
-  return !program.empty() && (manager_processes::SameProgram(program, kitsManager) ||
-                              _stricmp(FileNameOf(program).c_str(), kManagerFileName) == 0);
-}
-
-bool EndReferenceManagers(const std::string& kitsManager, const std::string& log,
-                          std::string* error) {
-  // Rounds, since a manager ended may have been starting another (a restart in the middle).
-  for (int round = 0; round < 5; ++round) {
-    std::set<DWORD> ids = RunningReferenceManagers(kitsManager, log);
-    if (ids.empty()) {
-      break;
-    }
-    for (DWORD id : ids) {
-      DWORD result = manager_processes::EndProcess(id, 1, kEndWaitMs);
-      if (result != 0 && round == 4) {
-        *error = "cannot end the reference manager of process " + std::to_string(id) +
-                 " (system error " + std::to_string(result) + ")";
-        return false;
-      }
-    }
-  }
-  // A process that has ended may keep its window a moment longer.
-  LARGE_INTEGER start;
-  QueryPerformanceCounter(&start);
-  while (ReferenceManagerWindowsLeft(kitsManager)) {
-    if (SecondsSince(start) * 1000 > kEndWaitMs) {
-      *error = "a reference manager's window stays after its process was ended";
-      return false;
-    }
-    Sleep(20);
-  }
-  return true;
-}
-
 std::wstring QuoteArgument(const std::wstring& argument) {
   if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
     return argument;
@@ -384,7 +277,8 @@ std::string WithoutCarriageReturns(const std::string& text) {
   return result;
 }
 
-CaseResult RunCase(const Case& entry, const KitPaths& paths, const std::wstring& commandLine) {
+CaseResult RunCase(const Case& entry, const KitPaths& paths, const std::wstring& commandLine,
+                   CaseJob& job) {
   CaseResult result;
   std::string logPath = paths.caseFolder + "\\manager.log";
   std::string outputPath = paths.caseFolder + "\\output.txt";
@@ -392,9 +286,9 @@ CaseResult RunCase(const Case& entry, const KitPaths& paths, const std::wstring&
   QueryPerformanceCounter(&start);
 
   std::string problem;
-  bool ready = EndReferenceManagers(paths.referenceManager, "", &problem);
+  bool ready = true;
   // A log of an earlier run kept in the folder (--keep) would be read as this case's.
-  if (ready && !DeleteFileA(logPath.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
+  if (!DeleteFileA(logPath.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
     problem = "cannot remove the earlier " + logPath + " (system error " +
               std::to_string(GetLastError()) + ")";
     ready = false;
@@ -402,7 +296,7 @@ CaseResult RunCase(const Case& entry, const KitPaths& paths, const std::wstring&
   ready = ready && StoreCaseSettings(entry, paths, &problem);
   SetCaseEnvironment(entry, logPath);
   DWORD timeoutMs = entry.timeoutSeconds * 1000;
-  ready = ready && (!entry.managerRunning || StartManagerForCase(paths, timeoutMs, &problem));
+  ready = ready && (!entry.managerRunning || StartManagerForCase(paths, timeoutMs, job, &problem));
 
   ProgramRun run;
   if (ready) {
@@ -410,7 +304,7 @@ CaseResult RunCase(const Case& entry, const KitPaths& paths, const std::wstring&
     if (!entry.args.empty()) {
       line += L" " + WideFromAnsi(WithCaseFolder(entry.args, paths.caseFolder));
     }
-    run = RunProgram(line, outputPath, timeoutMs);
+    run = RunProgram(line, outputPath, timeoutMs, job);
   }
   result.seconds = SecondsSince(start);
   ClearCaseEnvironment();
@@ -442,7 +336,7 @@ CaseResult RunCase(const Case& entry, const KitPaths& paths, const std::wstring&
   }
 
   std::string endError;
-  if (!EndReferenceManagers(paths.referenceManager, ReadText(logPath), &endError)) {
+  if (!job.EndProcesses(&endError)) {
     AddFailure(&message, endError);
   }
   result.log = WithoutCarriageReturns(ReadText(logPath));

@@ -1,6 +1,6 @@
 // One case, run from a clean start: no reference manager left, the manager's log fresh, the
 // stored values as the case says, the environment of the case; then the program, its checks, and
-// every copy of the reference manager the case left ended by its process id.
+// every process the case started (the program, the managers) ended with the case's job.
 #pragma once
 
 #include "case_file.h"
@@ -11,6 +11,8 @@
 #include <vector>
 
 namespace run_cases {
+
+class CaseJob;
 
 // Both in the ANSI code page, since both reach ANSI programs: the library reads "BrimletPath",
 // the reference manager and the program the log's path from their environment.
@@ -33,22 +35,13 @@ struct CaseResult {
 void RequestStop();
 bool StopRequested();
 
-// Whether `program` is a reference manager: the kit's own, or any program of that file name (a
-// copy of the other architecture, say).
-bool IsReferenceManager(const std::string& program, const std::string& kitsManager);
-
-// Ends every reference manager that runs (with or without a window) and every process whose
-// `start pid=` line `log` holds and that is a reference manager, by its process id, and waits
-// for each to be gone and for their windows to go. Never ends another program. False, with a
-// message, when one could not be ended.
-bool EndReferenceManagers(const std::string& kitsManager, const std::string& log,
-                          std::string* error);
-
 // The command line of the program: `program` and `arguments` quoted as the C run-time splits
 // them again.
 std::wstring QuoteArgument(const std::wstring& argument);
 
-CaseResult RunCase(const Case& entry, const KitPaths& paths, const std::wstring& commandLine);
+// The case, each process it starts in `job`, every one of them ended at its end.
+CaseResult RunCase(const Case& entry, const KitPaths& paths, const std::wstring& commandLine,
+                   CaseJob& job);
 
 // The text with every carriage return taken out.
 std::string WithoutCarriageReturns(const std::string& text);

@@ -9,12 +9,13 @@
 #include "ansi_text.h"
 #include "case_file.h"
 #include "case_folders.h"
+#include "case_job.h"
 #include "case_run.h"
 #include "junit_report.h"
-#include "saved_settings.h"
+#include "run_record.h"
 
-#include <manager_processes.h>
 #include <platform/owned_handle.h>
+#include <run_lock.h>
 
 #include <shellapi.h>
 #include <windows.h>
@@ -254,20 +255,88 @@ void PrintIndented(const std::string& title, const std::string& text) {
   }
 }
 
-// Refuses (with a message) while a window of the manager's class belongs to a program that is not
-// the reference manager: the kit ends managers between cases and would stop a real one.
-bool ForeignManagerWindow(const std::string& referenceManager, std::string* message) {
-  for (const auto& window : manager_processes::ManagerWindows()) {
-    if (!IsReferenceManager(window.program, referenceManager)) {
-      *message = "a manager window of another program is open (process " +
-                 std::to_string(window.processId) + ", " +
-                 (window.program.empty() ? std::string("program unknown") : window.program) +
-                 "): run-cases ends the managers between cases and would stop it; run the "
-                 "cases where no other manager runs";
+// The line that names the run holding the lock.
+std::string HolderText(const run_lock::Holder& holder) {
+  if (holder.processId == 0) {
+    return "another run of run-cases has just started and holds the lock (it has not named "
+           "itself yet)";
+  }
+  return "another run holds the lock: run-cases (pid " + std::to_string(holder.processId) + ", " +
+         run_lock::AnsiText(holder.caseFile) + ", started " + holder.started +
+         ") is running; the cases run one run at a time for each user: run these once it ends";
+}
+
+// One run at a time for each user, whatever its case file: the lock, held until the process ends.
+bool TakeLock(run_lock::Lock* lock, const std::string& caseFile, const std::string& started,
+              std::string* error) {
+  run_lock::Holder holder;
+  DWORD status = 0;
+  switch (lock->Take(caseFile, started, &holder, &status)) {
+    case run_lock::Lock::Result::kTaken:
       return true;
+    case run_lock::Lock::Result::kHeld:
+      *error = HolderText(holder);
+      return false;
+    case run_lock::Lock::Result::kFailed:
+      break;
+  }
+  *error = "cannot take the lock in " + Utf8Of(run_lock::RunFolder()) + " (system error " +
+           std::to_string(status) + ")";
+  return false;
+}
+
+// A record left by a run that did not finish: its processes that still run ended (first, so
+// that none changes the settings again), the managers its job is ending waited for, its
+// settings put back, its temporary folders removed,
+// one line each; then the record goes. False with a message when the record cannot be read or
+// the settings cannot be put back: the record is then kept, never overwritten.
+bool RecoverLeftRun(const CaseJob& job, const std::string& kitsManager, std::string* error) {
+  RunRecord left;
+  switch (ReadRecord(&left, error)) {
+    case RecordFound::kNone:
+      return true;
+    case RecordFound::kUnreadable:
+      *error = "the record of an earlier run cannot be read: " + *error +
+               "; it is kept as it is: put the settings it holds back by hand, then delete it";
+      return false;
+    case RecordFound::kRead:
+      break;
+  }
+  std::vector<std::string> lines;
+  for (const RecordedProcess& process : left.processes) {
+    std::string program;
+    if (EndRecordedProcess(process, &program)) {
+      lines.push_back("ended process " + std::to_string(process.processId) + " (" + program +
+                      ") that it started");
     }
   }
-  return false;
+  WaitForLeftManagers(job, kitsManager, left.kit.created);
+  if (!RestoreSettings(left, error)) {
+    *error = "cannot put back the settings saved by a run that did not finish: " + *error;
+    return false;
+  }
+  for (const std::string& folder : left.folders) {
+    std::wstring path = WideOf(folder);
+    bool existed = GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (existed && RemoveFolderTree(path)) {
+      lines.push_back("removed its temporary folder " + run_lock::AnsiText(folder));
+    } else if (existed) {
+      lines.push_back("cannot remove all of its temporary folder " + run_lock::AnsiText(folder));
+    }
+  }
+  if (!RemoveRecord(error)) {
+    return false;
+  }
+  std::printf(
+      "run-cases: restored the settings saved by run-cases (pid %lu, %s, started %s), "
+      "which did not finish\n",
+      static_cast<unsigned long>(left.kit.processId), run_lock::AnsiText(left.caseFile).c_str(),
+      left.started.c_str());
+  for (const std::string& line : lines) {
+    std::printf("run-cases: %s\n", line.c_str());
+  }
+  std::fflush(stdout);
+  return true;
 }
 
 // The console's handler runs on a thread of its own: it asks the run to stop, then waits until
@@ -343,25 +412,34 @@ int Run(const Options& options) {
   if (!CaseFolders(cases, options, work, &folders, &error)) {
     return BadUse(ShownAnsi(caseFile) + ": " + error);
   }
-  if (ForeignManagerWindow(paths.referenceManager, &error)) {
+
+  // The order matters: the lock first, so that no other run changes anything meanwhile; then
+  // what a killed run left; only then the look for managers that are not the kit's, which a
+  // killed run's processes would be; then the record, before anything changes.
+  RunRecord record;
+  run_lock::Lock lock;
+  CaseJob job(&record);
+  if (!StartRecord(Utf8Of(caseFile), &record, &error) ||
+      !TakeLock(&lock, record.caseFile, record.started, &error) ||
+      !RecoverLeftRun(job, paths.referenceManager, &error)) {
     return BadUse(error);
   }
-
-  std::string ansiCaseFile;
-  if (!AnsiPath(caseFile, &ansiCaseFile)) {
-    return BadUse(ShownAnsi(caseFile) +
-                  ": neither the path nor its short form converts to the ANSI code page, in "
-                  "which the kit keeps the settings it saves beside the case file");
+  if (ForeignManager(job, paths.referenceManager, &error)) {
+    return BadUse(error);
   }
-  std::string saved = SavedSettingsPath(ansiCaseFile);
-  if (GetFileAttributesA(saved.c_str()) != INVALID_FILE_ATTRIBUTES) {
-    if (!RestoreSettings(saved, &error)) {
-      return BadUse(error);
-    }
-    std::printf("run-cases: restored the settings saved in %s by a run that did not finish\n",
-                saved.c_str());
+  // Read again: the recovery above may have put the user's settings back just now.
+  if (!StartRecord(record.caseFile, &record, &error)) {
+    return BadUse(error);
   }
-  if (!SaveSettings(saved, &error)) {
+  if (options.keepFolder.empty()) {
+    record.folders.push_back(Utf8Of(work));
+  }
+  if (!WriteRecord(record, &error)) {
+    return BadUse(error);
+  }
+  if (!job.Create(&error)) {
+    std::string ignored;
+    RemoveRecord(&ignored);
     return BadUse(error);
   }
   g_finished = CreateEventA(nullptr, TRUE, FALSE, nullptr);
@@ -380,16 +458,21 @@ int Run(const Options& options) {
 
   std::vector<ReportedCase> reported;
   int failed = 0;
+  std::string refusal;
   for (size_t i = 0; i < cases.size() && workMade; ++i) {
     const Case& entry = cases[i];
-    if (!Chosen(options, entry.name) || StopRequested()) {
+    if (!Chosen(options, entry.name) || StopRequested() || !refusal.empty()) {
+      continue;
+    }
+    // A manager of the user's started meanwhile: the run stops, and leaves it running.
+    if (ForeignManager(job, paths.referenceManager, &refusal)) {
       continue;
     }
     CaseResult result;
     std::string folderError;
     if (MakeFolder(folders[i], &folderError) &&
         AnsiFolder(folders[i], &paths.caseFolder, &folderError)) {
-      result = RunCase(entry, paths, commandLine);
+      result = RunCase(entry, paths, commandLine, job);
     } else {
       result.message = folderError;
     }
@@ -412,13 +495,17 @@ int Run(const Options& options) {
     }
   }
   if (options.keepFolder.empty()) {
-    RemoveDirectoryW(work.c_str());
+    RemoveFolderTree(work);
   }
 
   int status = !workMade ? kBadUse : failed == 0 ? kAllPassed : kSomeFailed;
-  if (!RestoreSettings(saved, &error)) {
+  if (!RestoreSettings(record, &error) || !RemoveRecord(&error)) {
     std::fprintf(stderr, "run-cases: %s\n", error.c_str());
     status = kSomeFailed;
+  }
+  if (!refusal.empty()) {
+    std::fprintf(stderr, "run-cases: %s\n", refusal.c_str());
+    status = kBadUse;
   }
   if (StopRequested()) {
     std::printf("run-cases: stopped; the settings are as they were before the run\n");

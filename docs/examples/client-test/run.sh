@@ -24,7 +24,7 @@ work=$(cd "$4" && pwd)
 shift 4
 
 # Build: blapi.h, the MinGW import library libblapi.dll.a, and BLAPI.dll beside the program. The
-# case file is copied too: run-cases.exe keeps the saved settings beside it.
+# case file is copied too, so that the work folder holds everything the run reads.
 "$cc" -Wall -Wextra -Werror -I"$blapi/include" "$here/client_test.c" \
   -L"$blapi/lib" -lblapi -o "$work/client_test.exe"
 cp "$blapi/bin/BLAPI.dll" "$here/cases.ini" "$work/"

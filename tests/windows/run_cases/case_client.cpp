@@ -4,7 +4,7 @@
 //   bytes               print every byte from 1 to 255, then exit with 1
 //   sleep MS            sleep, then exit with 0
 //   leave-windowless    start the stored manager with no window to come, then exit with 0
-//   start               start the manager through BLAPI and print the result's name
+//   start [MS]          start the manager through BLAPI and print the result's name (then sleep)
 //   store-path TEXT     store TEXT as "BrimletPath", then exit with 0
 //   words ...           print each of the following arguments in brackets, then exit with 0
 //   start-stop          start the manager, ask its status and stop it through BLAPI, printing
@@ -175,6 +175,10 @@ int main(int argc, char** argv) {
   if (action == "start") {
     DWORD result = BlSetAppStatus(APP_START, 0);
     std::printf("start: %s\n", BlResultName(result));
+    std::fflush(stdout);
+    if (argc == 3) {
+      Sleep(static_cast<DWORD>(std::atoi(argv[2])));
+    }
     return result == BL_OK ? 0 : 1;
   }
   if (action == "store-path" && argc == 3) {

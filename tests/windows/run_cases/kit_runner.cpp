@@ -34,8 +34,8 @@ std::string KitCommandLine(const std::vector<std::string>& args) {
 
 }  // namespace
 
-StartedProgram StartKit(const std::vector<std::string>& args) {
-  return StartProgram(KitPath(), KitCommandLine(args), true);
+StartedProgram StartKit(const std::vector<std::string>& args, DWORD flags) {
+  return StartProgram(KitPath(), KitCommandLine(args), true, flags);
 }
 
 KitRun Finish(StartedProgram& kit, DWORD boundMs) {

@@ -25,7 +25,7 @@ struct KitRun {
 };
 
 // A kit started and not yet waited for, its standard output and error into one file.
-StartedProgram StartKit(const std::vector<std::string>& args);
+StartedProgram StartKit(const std::vector<std::string>& args, DWORD flags = 0);
 KitRun Finish(StartedProgram& kit, DWORD boundMs = 120000);
 KitRun RunKit(const std::vector<std::string>& args);
 

@@ -1,9 +1,12 @@
 // run-cases.exe as a client author runs it, against the real registry and reference managers:
 // a failing case reported with the program's output and the log (and its JUnit file kept for the
 // XML check that follows this program), the user's own settings byte for byte the same after a
-// run, also after a time-out and after a run that was killed, the refusal while a foreign
-// manager window exists, bad case files, and a windowless copy left by one case that does not
-// spoil the next.
+// run, also after a time-out and after a run that was killed (restored by a run of another case
+// file, the killed run's processes and folder gone), one run at a time (a second one beside a
+// running one, two started at once), a run record that cannot be read, the refusal while a
+// manager that is not the kit's runs (a foreign window, the user's own reference manager with or
+// without a window), blctl's note during a run, the kit inside an outer job, bad case files, and
+// a windowless copy left by one case that does not spoil the next.
 #include "kit_runner.h"
 #include "support/blctl_run.h"
 #include "support/case_name.h"
@@ -13,10 +16,14 @@
 
 #include <blapi.h>
 #include <manager_processes.h>
+#include <platform/owned_handle.h>
+#include <run_lock.h>
+#include <settings/settings_key.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -27,6 +34,10 @@ using std::chrono::seconds;
 
 testing::Environment* const kEndManagersAtExit =
     testing::AddGlobalTestEnvironment(new EndManagersAtExit);
+
+// The kit's run record, where every run keeps the user's settings while it runs.
+std::wstring RecordPath() { return run_lock::RunFolder() + L"\\run-record"; }
+bool RecordExists() { return GetFileAttributesW(RecordPath().c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 std::string CoreKey() { return test_registry::SectionKey(manager_settings::kCoreSection); }
 std::string ListenerKey() { return test_registry::SectionKey(manager_settings::kListenerSection); }
@@ -125,34 +136,284 @@ TEST_F(RunCasesTest, OwnSettingsComeBackByteForByteAlsoAfterATimeOut) {
   EXPECT_TRUE(Contains(run.output, "FAIL times out: timed out after 1 s; the program was ended"))
       << run.output;
   ExpectSameSettings(before, TakeSnapshot());
-  EXPECT_FALSE(FileExists(cases + ".saved-settings"));
+  EXPECT_FALSE(RecordExists());
 }
 
-TEST_F(RunCasesTest, KilledRunIsRestoredByTheNextRun) {
-  PutOwnSettings();
-  Snapshot before = TakeSnapshot();
-  std::string cases = Cases("[long]\npath = none\nlistener.Local = 1\nargs = sleep 30000\n");
-  StartedProgram kit = StartKit({cases, "--", ClientPath()});
-  // Until the case has changed the settings: its program runs.
-  for (int i = 0; i < 400 && manager_processes::ProcessesOfProgram(ClientPath()).empty(); ++i) {
+// Waits up to `boundMs` for `done`; whether it came.
+template <typename Done>
+bool WaitFor(Done done, DWORD boundMs) {
+  for (DWORD waited = 0; !done(); waited += 25) {
+    if (waited > boundMs) {
+      return false;
+    }
     Sleep(25);
   }
-  ASSERT_FALSE(manager_processes::ProcessesOfProgram(ClientPath()).empty());
-  EXPECT_FALSE(test_registry::GetValue(CoreKey(), "BrimletPath").has_value());
+  return true;
+}
+
+bool ClientRuns() { return !manager_processes::ProcessesOfProgram(ClientPath()).empty(); }
+bool ReferenceManagerRuns() {
+  return !manager_processes::ProcessesOfProgram(ReferenceManagerPath()).empty() ||
+         !ManagerWindowProcesses().empty();
+}
+
+std::string KitTemporaryFolder(DWORD kitProcessId) {
+  char temp[MAX_PATH + 1];
+  DWORD length = GetTempPathA(sizeof temp, temp);
+  return std::string(temp, length) + "run-cases-" + std::to_string(kitProcessId);
+}
+
+// The killed run's program has started the manager through BLAPI (so in the kit's job, and in
+// no record), and the next run starts at once, while the job is still ending them.
+TEST_F(RunCasesTest, KilledRunIsRestoredByARunOfAnotherCaseFileFromAnotherFolder) {
+  PutOwnSettings();
+  Snapshot before = TakeSnapshot();
+  std::string cases = Cases("[long]\nlistener.Local = 1\nargs = start 30000\n");
+  StartedProgram kit = StartKit({cases, "--", ClientPath()});
+  // Until the case has changed the settings and its program has started the manager.
+  ASSERT_TRUE(WaitFor([] { return ClientRuns() && !ManagerWindowProcesses().empty(); }, 20000));
+  auto local = test_registry::GetValue(ListenerKey(), "Local");
+  ASSERT_TRUE(local.has_value());
+  EXPECT_EQ(local->type, static_cast<DWORD>(REG_DWORD));
+  std::string temporary = KitTemporaryFolder(kit.info.dwProcessId);
+  EXPECT_TRUE(FileExists(temporary));
+  DWORD killed = kit.info.dwProcessId;
   TerminateProcess(kit.info.hProcess, 9);
   Finish(kit);
-  for (const auto& client : manager_processes::ProcessesOfProgram(ClientPath())) {
-    manager_processes::EndProcess(client.processId, 9, 5000);
-  }
-  ASSERT_TRUE(FileExists(cases + ".saved-settings"));
+  ASSERT_TRUE(RecordExists());
 
-  KitRun again = RunKit({Cases("[short]\nargs = exit 0\n"), "--", ClientPath()});
+  std::string otherFolder = CaseFolder();
+  std::string otherCases = otherFolder + "\\other.ini";
+  WriteFile(otherCases, "[short]\nargs = exit 0\n");
+  KitRun again = RunKit({otherCases, "--", ClientPath()});
   EXPECT_EQ(again.exitCode, 0u) << again.output;
-  EXPECT_TRUE(Contains(again.output, "run-cases: restored the settings saved in " + cases +
-                                         ".saved-settings by a run that did not finish\n"))
+  EXPECT_TRUE(Contains(again.output, "run-cases: restored the settings saved by run-cases (pid " +
+                                         std::to_string(killed) + ", " + cases + ", started "))
+      << again.output;
+  EXPECT_TRUE(Contains(again.output, "), which did not finish\n")) << again.output;
+  EXPECT_TRUE(Contains(again.output, "run-cases: removed its temporary folder " + temporary + "\n"))
       << again.output;
   ExpectSameSettings(before, TakeSnapshot());
-  EXPECT_FALSE(FileExists(cases + ".saved-settings"));
+  EXPECT_FALSE(RecordExists());
+  EXPECT_FALSE(FileExists(temporary));
+  // The job the killed kit held has taken its program and the manager with it.
+  EXPECT_TRUE(WaitFor([] { return !ClientRuns() && !ReferenceManagerRuns(); }, 20000));
+}
+
+// A record whose lines are not a record's, or whose values are cut short: the run stops before
+// anything changes and the record stays as it was, for the user to look at.
+TEST_F(RunCasesTest, UnreadableRecordStopsTheRunAndIsKept) {
+  const char* const kRecords[] = {
+      "not a record\n",
+      "run-cases run record 1\nkit\t12\t34\nvalue\tCore\tBrimletPath\t1\t6\n",
+  };
+  PutOwnSettings();
+  Snapshot before = TakeSnapshot();
+  std::string cases = Cases("[any]\nargs = exit 0\n");
+  for (const char* text : kRecords) {
+    SCOPED_TRACE(text);
+    FILE* file = _wfopen(RecordPath().c_str(), L"wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(text, 1, std::strlen(text), file);
+    std::fclose(file);
+    KitRun run = RunKit({cases, "--", ClientPath()});
+    EXPECT_EQ(run.exitCode, 2u) << run.output;
+    EXPECT_TRUE(Contains(run.output, "the record of an earlier run cannot be read: "))
+        << run.output;
+    EXPECT_TRUE(Contains(run.output, "run-record")) << run.output;
+    EXPECT_TRUE(Contains(run.output, "it is kept as it is")) << run.output;
+    EXPECT_FALSE(Contains(run.output, "PASS")) << run.output;
+    std::wstring path = RecordPath();
+    std::string kept;
+    file = _wfopen(path.c_str(), L"rb");
+    ASSERT_NE(file, nullptr);
+    char buffer[256];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+      kept.append(buffer, got);
+    }
+    std::fclose(file);
+    EXPECT_EQ(kept, text);
+    ExpectSameSettings(before, TakeSnapshot());
+  }
+  DeleteFileW(RecordPath().c_str());
+}
+
+// A record left behind as a killed run leaves it when its job could not end everything (the
+// system's server ended with it, say): the next run ends the listed process that still runs with
+// its recorded creation time and no other (a process id is reused), puts the recorded settings
+// back, and removes the listed folder with everything in it, but not what a link in it leads to.
+TEST_F(RunCasesTest, LeftRecordEndsOnlyItsOwnProcessesAndRemovesItsFolder) {
+  test_registry::PutText(CoreKey(), "BrimletPath", "C:\\left\\by\\the\\killed\\run.exe");
+  StartedProgram listed = StartProgram(ClientPath(), "\"" + ClientPath() + "\" sleep 30000", true);
+  StartedProgram reused = StartProgram(ClientPath(), "\"" + ClientPath() + "\" sleep 30000", true);
+  auto created = [](HANDLE process) {
+    FILETIME times[4];
+    GetProcessTimes(process, &times[0], &times[1], &times[2], &times[3]);
+    return (static_cast<unsigned long long>(times[0].dwHighDateTime) << 32) |
+           times[0].dwLowDateTime;
+  };
+  std::string left = CaseFolder();
+  CreateDirectoryA((left + "\\case").c_str(), nullptr);
+  WriteFile(left + "\\case\\output.txt", "output");
+  std::string outside = CaseFolder();
+  WriteFile(outside + "\\keep.txt", "the user's");
+  bool linked = CreateSymbolicLinkA((left + "\\case\\link").c_str(), outside.c_str(),
+                                    SYMBOLIC_LINK_FLAG_DIRECTORY) != 0;
+  std::string listener = manager_settings::kListenerSection;
+  std::string record =
+      "run-cases run record 1\nkit\t999999\t1\n"
+      "started\t2027-01-01 00:00:00 UTC\ncase file\tC:\\left\\cases.ini\n"
+      "value\tCore\tBrimletPath\tabsent\n"
+      "value\t" +
+      listener + "\tLocal\t4\t01000000\nvalue\t" + listener + "\tModem\tabsent\nvalue\t" +
+      listener + "\tNetwork\tabsent\nfolder\t" + left + "\nprocess\t" +
+      std::to_string(listed.info.dwProcessId) + "\t" +
+      std::to_string(created(listed.info.hProcess)) + "\nprocess\t" +
+      std::to_string(reused.info.dwProcessId) + "\t" +
+      std::to_string(created(reused.info.hProcess) + 1) + "\n";
+  FILE* file = _wfopen(RecordPath().c_str(), L"wb");
+  ASSERT_NE(file, nullptr);
+  std::fwrite(record.data(), 1, record.size(), file);
+  std::fclose(file);
+
+  KitRun run = RunKit({Cases("[short]\nargs = exit 0\n"), "--", ClientPath()});
+  EXPECT_EQ(run.exitCode, 0u) << run.output;
+  EXPECT_TRUE(Contains(run.output,
+                       "run-cases: restored the settings saved by run-cases (pid "
+                       "999999, C:\\left\\cases.ini, started 2027-01-01 00:00:00 "
+                       "UTC), which did not finish\n"))
+      << run.output;
+  EXPECT_TRUE(Contains(
+      run.output, "run-cases: ended process " + std::to_string(listed.info.dwProcessId) + " ("))
+      << run.output;
+  EXPECT_FALSE(Contains(run.output, "ended process " + std::to_string(reused.info.dwProcessId)))
+      << run.output;
+  EXPECT_TRUE(Contains(run.output, "run-cases: removed its temporary folder " + left + "\n"))
+      << run.output;
+  EXPECT_EQ(WaitForSingleObject(listed.info.hProcess, 10000), static_cast<DWORD>(WAIT_OBJECT_0));
+  EXPECT_EQ(WaitForSingleObject(reused.info.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_FALSE(test_registry::GetValue(CoreKey(), "BrimletPath").has_value());
+  auto local = test_registry::GetValue(ListenerKey(), "Local");
+  ASSERT_TRUE(local.has_value());
+  EXPECT_EQ(local->type, static_cast<DWORD>(REG_DWORD));
+  EXPECT_EQ(local->data, test_registry::NumberBytes(1));
+  EXPECT_FALSE(FileExists(left));
+  EXPECT_TRUE(FileExists(outside + "\\keep.txt")) << (linked ? "through a link" : "no link");
+  EXPECT_FALSE(RecordExists());
+  TerminateProcess(reused.info.hProcess, 0);
+  FinishProgram(listed, std::chrono::milliseconds(10000));
+  FinishProgram(reused, std::chrono::milliseconds(10000));
+}
+
+// A key that the run had to create goes again when it is empty at the end; a key that existed,
+// with another value of the user's in it, stays.
+TEST_F(RunCasesTest, KeysTheRunCreatedGoWhenEmpty) {
+  std::string cases = Cases("[stores]\nlistener.Modem = 1\nargs = exit 0\n");
+  KitRun run = RunKit({cases, "--", ClientPath()});
+  EXPECT_EQ(run.exitCode, 0u) << run.output;
+  EXPECT_FALSE(test_registry::KeyExists(CoreKey()));
+  EXPECT_FALSE(test_registry::KeyExists(ListenerKey()));
+  EXPECT_FALSE(test_registry::KeyExists(std::string(kSettingsBaseKey)));
+
+  test_registry::PutText(CoreKey(), "Other", "the real manager's");
+  run = RunKit({cases, "--", ClientPath()});
+  EXPECT_EQ(run.exitCode, 0u) << run.output;
+  EXPECT_TRUE(test_registry::GetValue(CoreKey(), "Other").has_value());
+  EXPECT_FALSE(test_registry::GetValue(CoreKey(), "BrimletPath").has_value());
+  EXPECT_FALSE(test_registry::KeyExists(ListenerKey()));
+}
+
+// A kit whose case runs for a while, started and waited for until its program runs.
+StartedProgram StartLongRun(const std::string& cases) {
+  StartedProgram kit = StartKit({cases, "--", ClientPath()});
+  EXPECT_TRUE(WaitFor(ClientRuns, 20000));
+  return kit;
+}
+
+TEST_F(RunCasesTest, SecondRunBesideARunningOneRefusesAndTheFirstPasses) {
+  std::string first = Cases("[long]\nargs = sleep 3000\nexpect.exit = 0\n");
+  StartedProgram kit = StartLongRun(first);
+  std::string otherFolder = CaseFolder();
+  std::string second = otherFolder + "\\second.ini";
+  WriteFile(second, "[any]\nargs = exit 0\n");
+  KitRun refused = RunKit({second, "--", ClientPath()});
+  EXPECT_EQ(refused.exitCode, 2u) << refused.output;
+  EXPECT_TRUE(Contains(refused.output, "run-cases: another run holds the lock: run-cases (pid " +
+                                           std::to_string(kit.info.dwProcessId) + ", " + first +
+                                           ", started "))
+      << refused.output;
+  EXPECT_FALSE(Contains(refused.output, "PASS")) << refused.output;
+  KitRun run = Finish(kit);
+  EXPECT_EQ(run.exitCode, 0u) << run.output;
+  EXPECT_TRUE(Contains(run.output, "1 passed, 0 failed\n")) << run.output;
+  EXPECT_FALSE(RecordExists());
+}
+
+TEST_F(RunCasesTest, TwoStartedAtTheSameInstantExactlyOneRuns) {
+  std::string first = Cases("[long]\nargs = sleep 2000\nexpect.exit = 0\n");
+  std::string otherFolder = CaseFolder();
+  std::string second = otherFolder + "\\second.ini";
+  WriteFile(second, "[long]\nargs = sleep 2000\nexpect.exit = 0\n");
+  StartedProgram kits[] = {StartKit({first, "--", ClientPath()}, CREATE_SUSPENDED),
+                           StartKit({second, "--", ClientPath()}, CREATE_SUSPENDED)};
+  ResumeThread(kits[0].info.hThread);
+  ResumeThread(kits[1].info.hThread);
+  KitRun runs[] = {Finish(kits[0]), Finish(kits[1])};
+  int passed = 0;
+  int refused = 0;
+  for (const KitRun& run : runs) {
+    passed += run.exitCode == 0 && Contains(run.output, "1 passed, 0 failed\n");
+    refused += run.exitCode == 2 && Contains(run.output, "holds the lock");
+  }
+  EXPECT_EQ(passed, 1) << runs[0].output << "\n---\n" << runs[1].output;
+  EXPECT_EQ(refused, 1) << runs[0].output << "\n---\n" << runs[1].output;
+  EXPECT_FALSE(RecordExists());
+}
+
+// While a run holds the lock, blctl says so for a command that talks to the manager, in text,
+// JSON and doctor; inside a case (BLAPI_CASE_LOG set) it says nothing.
+TEST_F(RunCasesTest, BlctlNotesTheRunningTestRun) {
+  std::string cases = Cases("[long]\nargs = sleep 4000\nexpect.exit = 0\n");
+  StartedProgram kit = StartLongRun(cases);
+  std::string pid = std::to_string(kit.info.dwProcessId);
+  std::string note = "note: a test run (run-cases, pid " + pid + ", " + cases +
+                     ") owns the manager and its settings until it ends; what is changed "
+                     "meanwhile is undone then\n";
+  BlctlRun status = RunBlctl({"status"});
+  EXPECT_TRUE(Contains(status.err, note)) << status.err;
+  BlctlRun json = RunBlctl({"--json", "status"});
+  nlohmann::json object = json.ErrorObject(0);
+  EXPECT_EQ(object.value("note", ""), "test run") << json.err;
+  EXPECT_EQ(object.value("pid", 0u), kit.info.dwProcessId) << json.err;
+  BlctlRun doctor = RunBlctl({"doctor"});
+  EXPECT_TRUE(Contains(doctor.out + doctor.err, "a test run (run-cases, pid " + pid))
+      << doctor.out << doctor.err;
+  SetEnvironmentVariableA("BLAPI_CASE_LOG", "C:\\case\\manager.log");
+  BlctlRun inCase = RunBlctl({"status"});
+  SetEnvironmentVariableA("BLAPI_CASE_LOG", nullptr);
+  EXPECT_FALSE(Contains(inCase.err, "test run")) << inCase.err;
+  EXPECT_EQ(Finish(kit).exitCode, 0u);
+  BlctlRun after = RunBlctl({"status"});
+  EXPECT_FALSE(Contains(after.err, "test run")) << after.err;
+}
+
+// The kit run as a CI system runs it, inside a job of its own: its job nests in that one.
+TEST_F(RunCasesTest, RunsInsideAnOuterJob) {
+  KernelHandle outer(CreateJobObjectA(nullptr, nullptr));
+  ASSERT_TRUE(outer.IsValid());
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  ASSERT_TRUE(SetInformationJobObject(outer.Get(), JobObjectExtendedLimitInformation, &limits,
+                                      sizeof limits));
+  std::string cases =
+      Cases("[starts]\nargs = start\nexpect.exit = 0\nexpect.output = start: BL_OK\n");
+  StartedProgram kit = StartKit({cases, "--", ClientPath()}, CREATE_SUSPENDED);
+  ASSERT_TRUE(AssignProcessToJobObject(outer.Get(), kit.info.hProcess));
+  ResumeThread(kit.info.hThread);
+  KitRun run = Finish(kit);
+  EXPECT_EQ(run.exitCode, 0u) << run.output;
+  EXPECT_TRUE(Contains(run.output, "1 passed, 0 failed\n")) << run.output;
+  EXPECT_FALSE(ReferenceManagerRuns());
 }
 
 // A window of the manager's class owned by this test program, which is not the reference manager.
@@ -190,13 +451,61 @@ TEST_F(RunCasesTest, RefusesWhileAForeignManagerWindowExists) {
   EXPECT_EQ(run.exitCode, 2u) << run.output;
   char ownPath[MAX_PATH] = {};
   GetModuleFileNameA(nullptr, ownPath, MAX_PATH);
-  EXPECT_TRUE(Contains(run.output, "process " + std::to_string(GetCurrentProcessId()) + ", "))
+  EXPECT_TRUE(Contains(run.output, "process " + std::to_string(GetCurrentProcessId()) + " ("))
       << run.output;
   EXPECT_TRUE(Contains(run.output, "blapi_run_cases_tests.exe")) << run.output;
   EXPECT_FALSE(Contains(run.output, "PASS")) << run.output;
   ExpectSameSettings(before, TakeSnapshot());
-  EXPECT_FALSE(FileExists(cases + ".saved-settings"));
+  EXPECT_FALSE(RecordExists());
 }
+
+// A reference manager the user started from a folder of their own, with its window or without
+// one (holding only its single-instance mark): not the kit's, so the kit refuses, names it, and
+// leaves it running.
+class UsersOwnManagerTest : public RunCasesTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(UsersOwnManagerTest, MakesTheKitRefuseAndRunsOn) {
+  bool withWindow = GetParam();
+  std::string own = folder_ + "\\Brimlet";
+  CreateDirectoryA(own.c_str(), nullptr);
+  std::string program = own + "\\reference-manager.exe";
+  ASSERT_TRUE(CopyFileA(ReferenceManagerPath().c_str(), program.c_str(), FALSE));
+  SetEnvironmentVariableA("BLAPI_REFMGR_WINDOW_DELAY", withWindow ? nullptr : "never");
+  StartedProgram manager = StartProgram(program, "\"" + program + "\"", true);
+  SetEnvironmentVariableA("BLAPI_REFMGR_WINDOW_DELAY", nullptr);
+  DWORD pid = manager.info.dwProcessId;
+  if (withWindow) {
+    ASSERT_TRUE(WaitFor([pid] { return FindManagerWindowOf(pid) != nullptr; }, 20000));
+  } else {
+    ASSERT_TRUE(WaitFor(
+        [] {
+          HANDLE mark = OpenMutexA(SYNCHRONIZE, FALSE, "Local\\BrimletManagerReference.Running");
+          if (mark != nullptr) {
+            CloseHandle(mark);
+          }
+          return mark != nullptr;
+        },
+        20000));
+  }
+  PutOwnSettings();
+  Snapshot before = TakeSnapshot();
+  KitRun run = RunKit({Cases("[any]\nargs = exit 0\n"), "--", ClientPath()});
+  EXPECT_EQ(run.exitCode, 2u) << run.output;
+  EXPECT_TRUE(Contains(run.output, "process " + std::to_string(pid) + " (" + program + ")"))
+      << run.output;
+  EXPECT_TRUE(Contains(run.output, "taskkill /PID " + std::to_string(pid) + " /F")) << run.output;
+  EXPECT_FALSE(Contains(run.output, "PASS")) << run.output;
+  EXPECT_EQ(WaitForSingleObject(manager.info.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  ExpectSameSettings(before, TakeSnapshot());
+  EXPECT_FALSE(RecordExists());
+  TerminateProcess(manager.info.hProcess, 0);
+  FinishProgram(manager, std::chrono::milliseconds(10000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Copies, UsersOwnManagerTest, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& param) {
+                           return param.param ? "WithWindow" : "WithoutWindow";
+                         });
 
 TEST_F(RunCasesTest, WindowlessCopyLeftByOneCaseDoesNotSpoilTheNext) {
   std::string cases = Cases(
@@ -484,7 +793,7 @@ TEST_P(BadCaseFileTest, IsExit2WithTheSectionAndKeyNamed) {
   KitRun run = RunKit({path, "--", ClientPath()});
   EXPECT_EQ(run.exitCode, 2u) << run.output;
   EXPECT_TRUE(Contains(run.output, "run-cases: " + path + ": " + GetParam().message)) << run.output;
-  EXPECT_FALSE(FileExists(path + ".saved-settings"));
+  EXPECT_FALSE(RecordExists());
 }
 
 INSTANTIATE_TEST_SUITE_P(

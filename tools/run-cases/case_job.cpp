@@ -1,0 +1,313 @@
+#include "case_job.h"
+
+#include "ansi_text.h"
+
+#include <manager_processes.h>
+#include <single_instance.h>
+
+#include <tlhelp32.h>
+
+namespace run_cases {
+namespace {
+
+// How long the processes of an ended job may take to be gone, and their windows with them.
+const DWORD kEndWaitMs = 10000;
+// How long a manager window or mark whose process has just ended may stay before it counts.
+const DWORD kSettleMs = 3000;
+const DWORD kPollMs = 20;
+const char kManagerFileName[] = "reference-manager.exe";
+
+unsigned long long CreationTime(HANDLE process) {
+  FILETIME created = {};
+  FILETIME unused[3];
+  if (!GetProcessTimes(process, &created, &unused[0], &unused[1], &unused[2])) {
+    return 0;
+  }
+  return TimeNumber(created);
+}
+
+std::string SystemError(const std::string& what, DWORD error) {
+  return what + " (system error " + std::to_string(error) + ")";
+}
+
+std::string FileNameOf(const std::string& path) {
+  size_t slash = path.find_last_of("\\/");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool Running(DWORD processId) {
+  KernelHandle process(OpenProcess(SYNCHRONIZE, FALSE, processId));
+  return process.IsValid() && WaitForSingleObject(process.Get(), 0) == WAIT_TIMEOUT;
+}
+
+std::string ProgramText(const std::string& program) {
+  return program.empty() ? std::string("program unknown") : program;
+}
+
+std::string HowToEnd(DWORD processId) {
+  return "end it (taskkill /PID " + std::to_string(processId) +
+         " /F) and run the cases again; run-cases never ends a manager it did not start";
+}
+
+// The processes outside the job that may hold the mark: a copy of a reference manager, by its
+// file name or the kit's own program. A renamed one cannot be told by its program; the mark is
+// then named without its process.
+std::vector<manager_processes::ProgramProcess> MarkHolders(const CaseJob& job,
+                                                           const std::string& kitsManager) {
+  std::vector<manager_processes::ProgramProcess> holders;
+  FileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot.IsValid()) {
+    return holders;
+  }
+  PROCESSENTRY32 entry;
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32First(snapshot.Get(), &entry); more;
+       more = Process32Next(snapshot.Get(), &entry)) {
+    std::string program = manager_processes::ProgramOfProcess(entry.th32ProcessID);
+    bool manager =
+        !program.empty() && (manager_processes::SameProgram(program, kitsManager) ||
+                             _stricmp(FileNameOf(program).c_str(), kManagerFileName) == 0);
+    if (manager && !job.Holds(entry.th32ProcessID)) {
+      holders.push_back({entry.th32ProcessID, program});
+    }
+  }
+  return holders;
+}
+
+// One look: the first manager window outside the job, or the mark held outside it.
+bool ForeignManagerNow(const CaseJob& job, const std::string& kitsManager, bool* settled,
+                       std::string* message) {
+  for (const auto& window : manager_processes::ManagerWindows()) {
+    if (job.Holds(window.processId)) {
+      continue;
+    }
+    *settled = Running(window.processId);
+    *message = "a manager that is not the kit's is running: process " +
+               std::to_string(window.processId) + " (" + ProgramText(window.program) +
+               ") has a window of the manager's class; " + HowToEnd(window.processId);
+    return true;
+  }
+  // The job is empty between cases: a mark that exists then is held from outside it.
+  KernelHandle mark(OpenMutexA(SYNCHRONIZE, FALSE, kInstanceMarkName));
+  if (!mark.IsValid()) {
+    return false;
+  }
+  std::vector<manager_processes::ProgramProcess> holders = MarkHolders(job, kitsManager);
+  *settled = !holders.empty();
+  if (holders.empty()) {
+    *message = std::string("a process that is not the kit's holds the reference manager's mark (") +
+               kInstanceMarkName +
+               ") without a manager window: end that copy of the reference manager and run the "
+               "cases again; run-cases never ends a manager it did not start";
+  } else {
+    *message = "a manager that is not the kit's is running: process " +
+               std::to_string(holders[0].processId) + " (" + holders[0].program +
+               ") holds the reference manager's mark without a window; " +
+               HowToEnd(holders[0].processId);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CaseJob::Create(std::string* error) {
+  job_ = KernelHandle(CreateJobObjectA(nullptr, nullptr));
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (!job_.IsValid() || !SetInformationJobObject(job_.Get(), JobObjectExtendedLimitInformation,
+                                                  &limits, sizeof limits)) {
+    *error = SystemError("cannot make the job that holds the cases' processes", GetLastError());
+    return false;
+  }
+  wchar_t kit[MAX_PATH * 4];
+  DWORD length = GetModuleFileNameW(nullptr, kit, MAX_PATH * 4);
+  if (length == 0 || length >= MAX_PATH * 4) {
+    *error = SystemError("cannot find run-cases.exe's own path", GetLastError());
+    return false;
+  }
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  if (!StartSuspended(kit, L"\"" + std::wstring(kit) + L"\"", FALSE, DETACHED_PROCESS, &startup,
+                      &process, error)) {
+    return false;
+  }
+  // The trial copy never runs: it is ended while still suspended.
+  TerminateProcess(process.hProcess, 0);
+  WaitForSingleObject(process.hProcess, kEndWaitMs);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return true;
+}
+
+bool CaseJob::StartSuspended(const wchar_t* application, const std::wstring& commandLine,
+                             BOOL inherit, DWORD flags, STARTUPINFOW* startup,
+                             PROCESS_INFORMATION* process, std::string* error) {
+  BOOL started = FALSE;
+  // Asked again when Wine refuses it with ERROR_INTERNAL_ERROR, as it does now and then on a
+  // loaded machine and not when asked again.
+  for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+    std::wstring line = commandLine;  // CreateProcessW may write into it
+    started = CreateProcessW(application, &line[0], nullptr, nullptr, inherit,
+                             flags | CREATE_SUSPENDED, nullptr, nullptr, startup, process);
+    if (!started && GetLastError() != ERROR_INTERNAL_ERROR) {
+      break;
+    }
+    if (!started) {
+      Sleep(200);
+    }
+  }
+  if (!started) {
+    *error = SystemError(
+        "cannot start " + (application != nullptr ? ShownAnsi(application) : "the program"),
+        GetLastError());
+    return false;
+  }
+  std::string problem;
+  record_->processes.push_back({process->dwProcessId, CreationTime(process->hProcess)});
+  bool recorded = WriteRecord(*record_, &problem);
+  BOOL inJob = FALSE;
+  bool assigned = recorded && AssignProcessToJobObject(job_.Get(), process->hProcess) &&
+                  IsProcessInJob(process->hProcess, job_.Get(), &inJob) && inJob;
+  if (!assigned) {
+    DWORD status = GetLastError();
+    TerminateProcess(process->hProcess, 1);
+    WaitForSingleObject(process->hProcess, kEndWaitMs);
+    CloseHandle(process->hThread);
+    CloseHandle(process->hProcess);
+    *process = PROCESS_INFORMATION();
+    *error = !recorded ? problem
+                       : SystemError(
+                             "cannot put a process in the kit's job (is run-cases running "
+                             "inside a job of a system that does not nest jobs?)",
+                             status == 0 ? ERROR_ACCESS_DENIED : status);
+    return false;
+  }
+  return true;
+}
+
+bool CaseJob::Start(const wchar_t* application, const std::wstring& commandLine, BOOL inherit,
+                    DWORD flags, STARTUPINFOW* startup, PROCESS_INFORMATION* process,
+                    std::string* error) {
+  if (!StartSuspended(application, commandLine, inherit, flags, startup, process, error)) {
+    return false;
+  }
+  ResumeThread(process->hThread);
+  return true;
+}
+
+bool CaseJob::Holds(DWORD processId) const {
+  // Before the job is made nothing is in it; IsProcessInJob is never asked with a null job,
+  // which would answer for any job at all.
+  if (!job_.IsValid()) {
+    return false;
+  }
+  KernelHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+  BOOL inJob = FALSE;
+  return process.IsValid() && IsProcessInJob(process.Get(), job_.Get(), &inJob) && inJob;
+}
+
+std::vector<DWORD> CaseJob::ProcessIds() const {
+  // Room for far more processes than a case starts; a job with more still reports how many.
+  struct {
+    JOBOBJECT_BASIC_PROCESS_ID_LIST list;
+    ULONG_PTR more[255];
+  } ids = {};
+  std::vector<DWORD> processes;
+  BOOL asked =
+      QueryInformationJobObject(job_.Get(), JobObjectBasicProcessIdList, &ids, sizeof ids, nullptr);
+  if (!asked && GetLastError() != ERROR_MORE_DATA) {
+    return processes;
+  }
+  DWORD listed = ids.list.NumberOfProcessIdsInList;
+  for (DWORD i = 0; i < listed && i < 256; ++i) {
+    processes.push_back(static_cast<DWORD>(ids.list.ProcessIdList[i]));
+  }
+  if (ids.list.NumberOfAssignedProcesses > listed && processes.empty()) {
+    processes.push_back(0);  // some, unnamed: still waited for
+  }
+  return processes;
+}
+
+bool CaseJob::EndProcesses(std::string* error) {
+  std::vector<DWORD> ended = ProcessIds();
+  if (!ended.empty()) {
+    TerminateJobObject(job_.Get(), 1);
+  }
+  DWORD waited = 0;
+  for (; !ProcessIds().empty(); waited += kPollMs) {
+    if (waited > kEndWaitMs) {
+      *error = "the processes of the case did not end within " + std::to_string(kEndWaitMs / 1000) +
+               " s of being ended";
+      return false;
+    }
+    Sleep(kPollMs);
+  }
+  // A process that has ended may keep its window a moment longer.
+  for (waited = 0;; waited += kPollMs) {
+    bool left = false;
+    for (const auto& window : manager_processes::ManagerWindows()) {
+      for (DWORD id : ended) {
+        left = left || window.processId == id;
+      }
+    }
+    if (!left) {
+      return true;
+    }
+    if (waited > kEndWaitMs) {
+      *error = "a manager window of the case stays after its process was ended";
+      return false;
+    }
+    Sleep(kPollMs);
+  }
+}
+
+bool ForeignManager(const CaseJob& job, const std::string& kitsManager, std::string* message) {
+  for (DWORD waited = 0;; waited += kPollMs) {
+    bool settled = false;
+    if (!ForeignManagerNow(job, kitsManager, &settled, message)) {
+      return false;
+    }
+    if (settled || waited > kSettleMs) {
+      return true;
+    }
+    Sleep(kPollMs);
+  }
+}
+
+void WaitForLeftManagers(const CaseJob& job, const std::string& kitsManager,
+                         unsigned long long since) {
+  auto startedSince = [since](DWORD processId) {
+    KernelHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+    return process.IsValid() && CreationTime(process.Get()) >= since;
+  };
+  for (DWORD waited = 0; waited <= kEndWaitMs; waited += kPollMs) {
+    bool left = false;
+    for (const auto& window : manager_processes::ManagerWindows()) {
+      left = left || startedSince(window.processId);
+    }
+    for (const auto& holder : MarkHolders(job, kitsManager)) {
+      left = left || startedSince(holder.processId);
+    }
+    if (!left) {
+      return;
+    }
+    Sleep(kPollMs);
+  }
+}
+
+bool EndRecordedProcess(const RecordedProcess& recorded, std::string* program) {
+  KernelHandle process(
+      OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
+                  recorded.processId));
+  if (!process.IsValid() || WaitForSingleObject(process.Get(), 0) != WAIT_TIMEOUT ||
+      CreationTime(process.Get()) != recorded.created) {
+    return false;
+  }
+  *program = manager_processes::ProgramOfProcess(recorded.processId);
+  TerminateProcess(process.Get(), 1);
+  WaitForSingleObject(process.Get(), kEndWaitMs);
+  return true;
+}
+
+}  // namespace run_cases

@@ -1,0 +1,71 @@
+// The record of a run, kept in one place for each user (run-record beside the lock, in
+// <LocalAppData>\BLAPI\run-cases) whatever the case file: the user's own settings exactly as they
+// were (each value's type and bytes, or its absence, and which of the settings' keys existed), the
+// kit's process with its start, the case file, its temporary folder and every process it started
+// with that process's creation time. Written before anything changes and again before each
+// process the kit starts runs, always through a temporary file and a move, so that the file is
+// there whole or not at all; removed once the settings are back. A run that was killed leaves it,
+// and the next run, of any case file, puts everything back from it first.
+#pragma once
+
+#include "stored_value.h"
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace run_cases {
+
+struct RecordedProcess {
+  DWORD processId = 0;
+  unsigned long long created = 0;  // the process's creation time, a FILETIME as a number
+};
+
+struct RunRecord {
+  RecordedProcess kit;
+  std::string started;   // "YYYY-MM-DD HH:MM:SS UTC"
+  std::string caseFile;  // UTF-8
+  // One per key of the settings, from the outermost one the kit may create down to the sections.
+  std::vector<std::pair<std::string, bool>> keysExisted;
+  std::vector<StoredValue> values;   // in the order of CaseSettings()
+  std::vector<std::string> folders;  // the run's temporary folders, UTF-8
+  std::vector<RecordedProcess> processes;
+};
+
+// <LocalAppData>\BLAPI\run-cases\run-record; empty when the profile's folder is not known.
+std::wstring RunRecordPath();
+
+// The record of this run as things stand: the settings and their keys read now, the kit's process.
+bool StartRecord(const std::string& caseFile, RunRecord* record, std::string* error);
+
+// Writes the record (through a temporary file and a move). False with a message.
+bool WriteRecord(const RunRecord& record, std::string* error);
+
+enum class RecordFound { kNone, kRead, kUnreadable };
+// Reads a record left behind. kUnreadable with a message naming the file when it exists but
+// cannot be read or understood: it is then left as it is.
+RecordFound ReadRecord(RunRecord* record, std::string* error);
+
+// Writes the record's settings back exactly and deletes each key the run created, when it is
+// empty. False with a message; the record then stays for the next run.
+bool RestoreSettings(const RunRecord& record, std::string* error);
+
+// Deletes the record file. False with a message.
+bool RemoveRecord(std::string* error);
+
+// Removes a folder with everything in it, never following a reparse point (a link or junction in
+// it is removed itself, not what it leads to). True when the folder is gone (or never was).
+bool RemoveFolderTree(const std::wstring& folder);
+
+// Text between the system's wide characters and UTF-8 (the record's text).
+std::string Utf8Of(const std::wstring& text);
+std::wstring WideOf(const std::string& utf8);
+// An ANSI path (as the kit holds its paths) as UTF-8.
+std::string Utf8OfAnsi(const std::string& ansi);
+
+// A FILETIME as a number, and the UTC text of one.
+unsigned long long TimeNumber(const FILETIME& time);
+std::string TimeText(unsigned long long time);
+
+}  // namespace run_cases
