@@ -62,20 +62,99 @@ int ListenerIndex(const std::string& name) {
   return -1;
 }
 
-// "0", "1" (any number: a REG_DWORD), "none" (no value) or "text:VALUE" (a REG_SZ).
-bool ParseStored(const std::string& text, StoredValue* value) {
-  DWORD number = 0;
-  if (Equal(text, "none")) {
-    *value = StoredValue::Absent();
-  } else if (_strnicmp(text.c_str(), "text:", 5) == 0) {
-    *value = StoredValue::Text(text.substr(5));
-  } else if (ParseNumber(text, &number)) {
-    *value = StoredValue::Number(number);
-  } else {
+bool StartsWithWord(const std::string& text, const char* prefix) {
+  return _strnicmp(text.c_str(), prefix, std::strlen(prefix)) == 0;
+}
+
+int HexDigit(char c) {
+  return c >= '0' && c <= '9'   ? c - '0'
+         : c >= 'a' && c <= 'f' ? c - 'a' + 10
+         : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                : -1;
+}
+
+// "TYPE:BYTES": TYPE any 32-bit number, BYTES pairs of hexadecimal digits, each pair optionally
+// followed by a comma or blanks ("01 00 00", "01,00,00", "010000"); no bytes is an empty value.
+bool ParseHexValue(const std::string& text, StoredValue* value) {
+  size_t colon = text.find(':');
+  DWORD type = 0;
+  if (colon == std::string::npos || !ParseNumber(text.substr(0, colon), &type)) {
     return false;
   }
+  std::string bytes;
+  for (size_t i = colon + 1; i < text.size();) {
+    if (text[i] == ' ' || (text[i] == ',' && !bytes.empty())) {
+      ++i;
+      continue;
+    }
+    int high = HexDigit(text[i]);
+    int low = i + 1 < text.size() ? HexDigit(text[i + 1]) : -1;
+    if (high < 0 || low < 0) {
+      return false;
+    }
+    bytes += static_cast<char>(high * 16 + low);
+    i += 2;
+  }
+  value->present = true;
+  value->type = type;
+  value->bytes = bytes;
   return true;
 }
+
+// The typed forms that every setting takes: "text:VALUE" (a REG_SZ), "expand:VALUE" (a
+// REG_EXPAND_SZ, "{kit}" the kit's folder), "dword:N" (a REG_DWORD of 4 bytes) and
+// "hex:TYPE:BYTES" (any type, any bytes). False when `text` has none of the prefixes or a bad value
+// after one; `*typed` says which.
+bool ParseTypedForm(const std::string& text, CaseValue* value, bool* typed) {
+  DWORD number = 0;
+  *typed = true;
+  *value = CaseValue();
+  if (StartsWithWord(text, "text:")) {
+    value->value = StoredValue::Text(text.substr(5));
+    return true;
+  }
+  if (StartsWithWord(text, "expand:")) {
+    value->value = StoredValue::Text(text.substr(7));
+    value->value.type = REG_EXPAND_SZ;
+    value->namesKitFolder = true;
+    return true;
+  }
+  if (StartsWithWord(text, "dword:")) {
+    if (!ParseNumber(text.substr(6), &number)) {
+      return false;
+    }
+    value->value = StoredValue::Number(number);
+    return true;
+  }
+  if (StartsWithWord(text, "hex:")) {
+    return ParseHexValue(text.substr(4), &value->value);
+  }
+  *typed = false;
+  return false;
+}
+
+// A listener's value: "0", "1" (any number: a REG_DWORD), "none" (no value) or a typed form.
+bool ParseStored(const std::string& text, CaseValue* value) {
+  DWORD number = 0;
+  bool typed = false;
+  if (Equal(text, "none")) {
+    *value = CaseValue();
+    return true;
+  }
+  bool parsed = ParseTypedForm(text, value, &typed);
+  if (typed) {
+    return parsed;
+  }
+  if (!ParseNumber(text, &number)) {
+    return false;
+  }
+  *value = CaseValue();
+  value->value = StoredValue::Number(number);
+  return true;
+}
+
+const char kStoredForms[] =
+    "is none of 0, 1 (a number), none, text:VALUE, expand:VALUE, dword:N, hex:TYPE:BYTES";
 
 class CaseReader {
  public:
@@ -113,6 +192,24 @@ class CaseReader {
       case_->expectedLog = SplitText(value, " && ");
       return true;
     }
+    if (Equal(key, "expect.no-output")) {
+      return Texts(&case_->forbiddenOutput, "text");
+    }
+    if (Equal(key, "expect.file")) {
+      return Texts(&case_->expectedFiles, "path");
+    }
+    if (Equal(key, "expect.no-file")) {
+      return Texts(&case_->absentFiles, "path");
+    }
+    if (Equal(key, "expect.no-log")) {
+      return Items(&case_->forbiddenLog);
+    }
+    if (Equal(key, "expect.log.sequence")) {
+      return Items(&case_->logSequence);
+    }
+    if (Equal(key, "expect.log.once")) {
+      return Items(&case_->logOnce);
+    }
     if (StartsWith(key, kRefmgrPrefix)) {
       std::string name = key.substr(sizeof kRefmgrPrefix - 1);
       if (Equal(name, "LOG")) {
@@ -129,16 +226,14 @@ class CaseReader {
         return Unknown();
       }
       case_->checksListener[listener] = true;
-      return Check(ParseStored(value, &case_->expectedListener[listener]),
-                   "is none of 0, 1 (a number), none, text:VALUE");
+      return Check(ParseStored(value, &case_->expectedListener[listener]), kStoredForms);
     }
     if (StartsWith(key, kListenerPrefix)) {
       int listener = ListenerIndex(key.substr(sizeof kListenerPrefix - 1));
       if (listener < 0) {
         return Unknown();
       }
-      return Check(ParseStored(value, &case_->listeners[listener]),
-                   "is none of 0, 1 (a number), none, text:VALUE");
+      return Check(ParseStored(value, &case_->listeners[listener]), kStoredForms);
     }
     return Unknown();
   }
@@ -152,8 +247,34 @@ class CaseReader {
   bool Unknown() {
     return Fail(
         "not a key of a case (manager, path, args, timeout, refmgr.NAME, "
-        "listener.Local|Modem|Network, expect.exit, expect.output, expect.log, "
-        "expect.listener.Local|Modem|Network)");
+        "listener.Local|Modem|Network, expect.exit, expect.output, expect.no-output, "
+        "expect.log, expect.no-log, expect.log.sequence, expect.log.once, expect.file, "
+        "expect.no-file, expect.listener.Local|Modem|Network)");
+  }
+  // A " && " list of texts, none of them empty (an empty text is in every output, and no file).
+  bool Texts(std::vector<std::string>* texts, const char* what) {
+    *texts = SplitText(value_, " && ");
+    for (const std::string& text : *texts) {
+      if (text.empty()) {
+        return Fail("\"" + value_ + "\" has an empty " + what +
+                    " (items are separated by \" && \")");
+      }
+    }
+    return true;
+  }
+  // A " && " list of log items: "event" or "event name=value ...".
+  bool Items(std::vector<LogItem>* items) {
+    items->clear();
+    for (const std::string& text : SplitText(value_, " && ")) {
+      LogItem item;
+      if (!ParseLogItem(text, &item)) {
+        return Fail("\"" + text +
+                    "\" is not an event with fields (event name=value ...; items are separated "
+                    "by \" && \")");
+      }
+      items->push_back(item);
+    }
+    return true;
   }
   bool Number(DWORD* number, const char* what) {
     return Check(ParseNumber(value_, number), std::string("is not ") + what);
@@ -185,7 +306,14 @@ class CaseReader {
       }
     }
     if (value_.empty()) {
-      return Fail("empty: reference, none, missing, folder or a path");
+      return Fail("empty: reference, none, missing, folder, a typed value or a path");
+    }
+    bool typed = false;
+    bool parsed = ParseTypedForm(value_, &case_->typedPath, &typed);
+    if (typed) {
+      case_->path = PathChoice::kTyped;
+      return Check(parsed,
+                   "is not a typed value (text:VALUE, expand:VALUE, dword:N, hex:TYPE:BYTES)");
     }
     case_->path = PathChoice::kLiteral;
     case_->literalPath = value_;
@@ -229,6 +357,29 @@ bool ReadCase(const std::string& path, const std::string& section, Case* result,
 }
 
 }  // namespace
+
+StoredValue CaseValue::For(const std::string& kitFolder) const {
+  StoredValue resolved = value;
+  if (namesKitFolder) {
+    resolved.bytes = ReplaceAll(resolved.bytes, "{kit}", kitFolder);
+  }
+  return resolved;
+}
+
+std::string ReplaceAll(const std::string& text, const std::string& from, const std::string& to) {
+  std::string result;
+  size_t start = 0;
+  for (size_t at = text.find(from); !from.empty() && at != std::string::npos;
+       at = text.find(from, start)) {
+    result += text.substr(start, at - start) + to;
+    start = at + from.size();
+  }
+  return result + text.substr(start);
+}
+
+std::string WithCaseFolder(const std::string& text, const std::string& caseFolder) {
+  return ReplaceAll(text, "{case}", caseFolder);
+}
 
 std::vector<std::string> SplitText(const std::string& text, const std::string& separator) {
   std::vector<std::string> parts;

@@ -4,6 +4,7 @@
 // section and key named, never a case that quietly tests something else.
 #pragma once
 
+#include "log_lines.h"
 #include "stored_value.h"
 
 #include <manager/manager_settings.h>
@@ -17,25 +18,43 @@ namespace run_cases {
 
 constexpr int kListeners = manager_settings::kListenerCount;
 
-enum class PathChoice { kReference, kNone, kMissing, kFolder, kLiteral };
+enum class PathChoice { kReference, kNone, kMissing, kFolder, kLiteral, kTyped };
+
+// A value a case stores or expects, typed as the case gives it. For expand:TEXT, "{kit}" in the
+// text stands for the kit's own folder, put in when the case runs (the case file does not know
+// where the kit lies); no other form is changed, so hex: bytes stay exactly as given.
+struct CaseValue {
+  StoredValue value;
+  bool namesKitFolder = false;
+
+  // The value with the kit's folder (no trailing backslash) in place of "{kit}".
+  StoredValue For(const std::string& kitFolder) const;
+};
 
 struct Case {
   std::string name;
   bool managerRunning = false;
   PathChoice path = PathChoice::kReference;
   std::string literalPath;
+  CaseValue typedPath;  // path = text:, expand:, dword: or hex:
   // BLAPI_REFMGR_<first> = second, in the file's order.
   std::vector<std::pair<std::string, std::string>> managerVariables;
   // Stored before the run; a listener the case does not name has no value.
-  StoredValue listeners[kListeners];
-  std::string args;
+  CaseValue listeners[kListeners];
+  std::string args;  // "{case}" stands for the case's folder
   DWORD timeoutSeconds = 300;
   bool checksExit = false;
   DWORD expectedExit = 0;
   std::vector<std::string> expectedOutput;
   std::vector<std::string> expectedLog;
+  std::vector<std::string> forbiddenOutput;  // expect.no-output
+  std::vector<LogItem> forbiddenLog;         // expect.no-log
+  std::vector<LogItem> logSequence;          // expect.log.sequence
+  std::vector<LogItem> logOnce;              // expect.log.once
+  std::vector<std::string> expectedFiles;    // expect.file, "{case}" not yet put in
+  std::vector<std::string> absentFiles;      // expect.no-file, likewise
   bool checksListener[kListeners] = {false, false, false};
-  StoredValue expectedListener[kListeners];
+  CaseValue expectedListener[kListeners];
 };
 
 // Reads `path` (a full path). False with the message, naming the section and key, in `*error`.
@@ -43,6 +62,12 @@ bool ReadCaseFile(const std::string& path, std::vector<Case>* cases, std::string
 
 // The parts of `text` between the separators (one part when there is none).
 std::vector<std::string> SplitText(const std::string& text, const std::string& separator);
+
+// `text` with every `from` replaced by `to`.
+std::string ReplaceAll(const std::string& text, const std::string& from, const std::string& to);
+
+// "{case}" in a case's args, expect.file and expect.no-file: the case's own folder.
+std::string WithCaseFolder(const std::string& text, const std::string& caseFolder);
 
 // "123" or "0x7B": a 32-bit unsigned number and nothing else.
 bool ParseNumber(const std::string& text, DWORD* value);

@@ -1,5 +1,8 @@
 #include "case_run.h"
 
+#include "checks.h"
+#include "journal.h"
+
 #include <manager_processes.h>
 #include <platform/owned_handle.h>
 
@@ -136,17 +139,25 @@ std::string StoredPath(const Case& entry, const KitPaths& paths) {
     case PathChoice::kLiteral:
       return entry.literalPath;
     case PathChoice::kNone:
+    case PathChoice::kTyped:
       break;
   }
   return "";
 }
 
+// The folder of run-cases.exe, which "{kit}" stands for in an expand: value.
+std::string KitFolder(const KitPaths& paths) {
+  return paths.referenceManager.substr(0, paths.referenceManager.find_last_of('\\'));
+}
+
 bool StoreCaseSettings(const Case& entry, const KitPaths& paths, std::string* error) {
   StoredValue path = entry.path == PathChoice::kNone ? StoredValue::Absent()
-                                                     : StoredValue::Text(StoredPath(entry, paths));
+                     : entry.path == PathChoice::kTyped
+                         ? entry.typedPath.For(KitFolder(paths))
+                         : StoredValue::Text(StoredPath(entry, paths));
   LONG status = WriteStoredValue(PathSetting(), path);
   for (int i = 0; i < kListeners && status == ERROR_SUCCESS; ++i) {
-    status = WriteStoredValue(ListenerSetting(i), entry.listeners[i]);
+    status = WriteStoredValue(ListenerSetting(i), entry.listeners[i].For(KitFolder(paths)));
   }
   if (status != ERROR_SUCCESS) {
     *error = "cannot store the case's settings (system error " + std::to_string(status) + ")";
@@ -278,7 +289,7 @@ void CheckTexts(const char* where, const std::vector<std::string>& texts,
   }
 }
 
-void CheckListeners(const Case& entry, std::string* message) {
+void CheckListeners(const Case& entry, const KitPaths& paths, std::string* message) {
   for (int i = 0; i < kListeners; ++i) {
     if (!entry.checksListener[i]) {
       continue;
@@ -289,9 +300,10 @@ void CheckListeners(const Case& entry, std::string* message) {
     if (!ReadStoredValue(ListenerSetting(i), &found, &status)) {
       AddFailure(message,
                  "cannot read listener " + name + " (system error " + std::to_string(status) + ")");
-    } else if (found != entry.expectedListener[i]) {
-      AddFailure(message, "expected listener " + name + " " + entry.expectedListener[i].Describe() +
-                              ", found " + found.Describe());
+    } else if (found != entry.expectedListener[i].For(KitFolder(paths))) {
+      AddFailure(message, "expected listener " + name + " " +
+                              entry.expectedListener[i].For(KitFolder(paths)).Describe() +
+                              ", found " + Printable(found.Describe()));
     }
   }
 }
@@ -387,7 +399,7 @@ CaseResult RunCase(const Case& entry, const KitPaths& paths, const std::string& 
   if (ready) {
     std::string line = commandLine;
     if (!entry.args.empty()) {
-      line += " " + entry.args;
+      line += " " + WithCaseFolder(entry.args, paths.caseFolder);
     }
     run = RunProgram(line, outputPath, timeoutMs);
   }
@@ -412,8 +424,12 @@ CaseResult RunCase(const Case& entry, const KitPaths& paths, const std::string& 
     }
     CheckTexts("output", entry.expectedOutput, result.output, &message);
     // Read now, before the managers are ended: what the case saw.
-    CheckTexts("log", entry.expectedLog, WithoutCarriageReturns(ReadText(logPath)), &message);
-    CheckListeners(entry, &message);
+    std::string log = WithoutCarriageReturns(ReadText(logPath));
+    CheckTexts("log", entry.expectedLog, log, &message);
+    CheckListeners(entry, paths, &message);
+    for (const std::string& failure : CheckAfterRun(entry, result.output, log, paths.caseFolder)) {
+      AddFailure(&message, failure);
+    }
   }
 
   std::string endError;
@@ -421,6 +437,15 @@ CaseResult RunCase(const Case& entry, const KitPaths& paths, const std::string& 
     AddFailure(&message, endError);
   }
   result.log = WithoutCarriageReturns(ReadText(logPath));
+  LARGE_INTEGER frequency;
+  QueryPerformanceFrequency(&frequency);
+  std::string journalPath = paths.caseFolder + "\\journal.json";
+  if (WriteJournal(journalPath, JournalDocument(result.log, start.QuadPart, frequency.QuadPart))) {
+    result.journalPath = journalPath;
+  } else {
+    AddFailure(&message, "cannot write " + journalPath + " (system error " +
+                             std::to_string(GetLastError()) + ")");
+  }
   result.passed = message.empty();
   result.message = message;
   return result;

@@ -20,9 +20,10 @@ struct KitPaths {
 struct CaseResult {
   bool passed = false;
   double seconds = 0;
-  std::string message;  // the failures, "; "-separated
-  std::string output;   // standard output and error together, carriage returns removed
-  std::string log;      // the manager's log, carriage returns removed
+  std::string message;      // the failures, "; "-separated
+  std::string output;       // standard output and error together, carriage returns removed
+  std::string log;          // the manager's log, carriage returns removed
+  std::string journalPath;  // journal.json in the case's folder, when it was written
 };
 
 // Set (from the console's handler thread) when the user asks the run to stop; the waits of a case

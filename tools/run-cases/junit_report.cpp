@@ -1,5 +1,7 @@
 #include "junit_report.h"
 
+#include "ansi_text.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -17,32 +19,6 @@ std::string ByteEscape(unsigned char byte) {
   char text[8];
   std::snprintf(text, sizeof text, "\\x%02X", byte);
   return text;
-}
-
-void AppendUtf8(unsigned long code, std::string* out) {
-  if (code < 0x80) {
-    *out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    *out += static_cast<char>(0xC0 | (code >> 6));
-    *out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    *out += static_cast<char>(0xE0 | (code >> 12));
-    *out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    *out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    *out += static_cast<char>(0xF0 | (code >> 18));
-    *out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    *out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    *out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
-
-// One character of the code page: its bytes (one, or two for a lead byte and its trail) as UTF-16,
-// or nothing when they are no character.
-std::wstring Decode(const char* bytes, int count) {
-  wchar_t wide[4];
-  int length = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes, count, wide, 4);
-  return length > 0 ? std::wstring(wide, static_cast<size_t>(length)) : std::wstring();
 }
 
 bool AllowedInXml(unsigned long code) {
@@ -82,31 +58,18 @@ void AppendCharacter(unsigned long code, std::string* out) {
 
 std::string XmlText(const std::string& text) {
   std::string out;
-  for (size_t i = 0; i < text.size();) {
-    unsigned char byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x80) {
-      if (AllowedInXml(byte) && byte != '\r') {
-        AppendCharacter(byte, &out);
-      } else {
-        out += ByteEscape(byte);
-      }
-      ++i;
-      continue;
+  ForEachCharacter(text, [&out](unsigned long code, bool isByte) {
+    if (!isByte && AllowedInXml(code) && code != '\r') {
+      AppendCharacter(code, &out);
+    } else if (code < 0x100) {
+      out += ByteEscape(static_cast<unsigned char>(code));
+    } else {
+      // A character of the code page that XML cannot hold (U+FFFE, U+FFFF): its code, visibly.
+      char shown[16];
+      std::snprintf(shown, sizeof shown, "\\u%04lX", code);
+      out += shown;
     }
-    int count = IsDBCSLeadByte(byte) && i + 1 < text.size() ? 2 : 1;
-    std::wstring wide = Decode(text.data() + i, count);
-    bool written = false;
-    if (wide.size() == 1 && AllowedInXml(wide[0]) && (wide[0] < 0xD800 || wide[0] > 0xDFFF)) {
-      AppendCharacter(wide[0], &out);
-      written = true;
-    }
-    if (!written) {
-      for (int j = 0; j < count; ++j) {
-        out += ByteEscape(static_cast<unsigned char>(text[i + j]));
-      }
-    }
-    i += static_cast<size_t>(count);
-  }
+  });
   return out;
 }
 
@@ -125,6 +88,10 @@ std::string JunitDocument(const std::string& suiteName, const std::vector<Report
   for (const ReportedCase& entry : cases) {
     xml += "    <testcase classname=\"" + XmlText(suiteName) + "\" name=\"" + XmlText(entry.name) +
            "\" time=\"" + Seconds(entry.result.seconds) + "\">\n";
+    if (!entry.result.journalPath.empty()) {
+      xml += "      <properties>\n        <property name=\"journal\" value=\"" +
+             XmlText(entry.result.journalPath) + "\"/>\n      </properties>\n";
+    }
     if (!entry.result.passed) {
       xml += "      <failure message=\"" + XmlText(entry.result.message) + "\">" +
              XmlText(entry.result.message + "\n\noutput:\n" + entry.result.output +

@@ -287,6 +287,8 @@ int Run(const Options& options) {
     if (options.keepFolder.empty()) {
       DeleteFileA((paths.caseFolder + "\\output.txt").c_str());
       DeleteFileA((paths.caseFolder + "\\manager.log").c_str());
+      DeleteFileA((paths.caseFolder + "\\journal.json").c_str());
+      reported.back().result.journalPath.clear();  // gone: the JUnit file names no journal
       RemoveDirectoryA(paths.caseFolder.c_str());
     }
   }

@@ -40,12 +40,21 @@ std::string StoredValue::Describe() const {
     bytes.copy(reinterpret_cast<char*>(&number), sizeof number);
     return std::to_string(number);
   }
-  if (type == REG_SZ && !bytes.empty() && bytes.find('\0') == bytes.size() - 1) {
-    return "text:" + bytes.substr(0, bytes.size() - 1);
+  bool oneTerminator = !bytes.empty() && bytes.find('\0') == bytes.size() - 1;
+  if ((type == REG_SZ || type == REG_EXPAND_SZ) && oneTerminator) {
+    return (type == REG_SZ ? "text:" : "expand:") + bytes.substr(0, bytes.size() - 1);
   }
-  char text[64];
-  std::snprintf(text, sizeof text, "type %lu, %u bytes", static_cast<unsigned long>(type),
-                static_cast<unsigned>(bytes.size()));
+  // Any other value in the case file's own form, its first bytes at most.
+  const size_t kShownBytes = 64;
+  std::string text = "hex:" + std::to_string(type) + ":";
+  for (size_t i = 0; i < bytes.size() && i < kShownBytes; ++i) {
+    char pair[4];
+    std::snprintf(pair, sizeof pair, "%02x", static_cast<unsigned char>(bytes[i]));
+    text += (i == 0 ? "" : ",") + std::string(pair);
+  }
+  if (bytes.size() > kShownBytes) {
+    text += ",... (" + std::to_string(bytes.size()) + " bytes)";
+  }
   return text;
 }
 

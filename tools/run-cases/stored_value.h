@@ -24,7 +24,8 @@ struct StoredValue {
     return present == other.present && (!present || (type == other.type && bytes == other.bytes));
   }
   bool operator!=(const StoredValue& other) const { return !(*this == other); }
-  // "none", "1" (a REG_DWORD of 4 bytes), "text:abc" (a REG_SZ), or "type 3, 5 bytes".
+  // As a case file writes it: "none", "1" (a REG_DWORD of 4 bytes), "text:abc" (a REG_SZ),
+  // "expand:abc" (a REG_EXPAND_SZ), or "hex:3:01,02,03" (any other).
   std::string Describe() const;
 };
 

@@ -6,6 +6,11 @@
 //   leave-windowless    start the stored manager with no window to come, then exit with 0
 //   start               start the manager through BLAPI and print the result's name
 //   store-path TEXT     store TEXT as "BrimletPath", then exit with 0
+//   start-stop          start the manager, ask its status and stop it through BLAPI, printing
+//                       each result's name; exit with 0 when all were BL_OK
+//   touch PATH          create the file PATH, then exit with 0
+//   typed               print the four settings as the registry holds them (type and bytes), then
+//                       what BLAPI reads of each listener and its start, each with the last error
 #include <blapi.h>
 #include <manager/manager_settings.h>
 #include <settings/settings_key.h>
@@ -16,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -71,6 +77,76 @@ int StorePath(const char* text) {
   return status == ERROR_SUCCESS ? 0 : 1;
 }
 
+int StartAndStop() {
+  DWORD start = BlSetAppStatus(APP_START, 0);
+  DWORD status = BlCheckApiStatus();
+  DWORD stop = BlSetAppStatus(APP_STOP, 0);
+  std::printf("start: %s\nstatus: %s\nstop: %s\n", BlResultName(start), BlResultName(status),
+              BlResultName(stop));
+  return start == BL_OK && status == BL_OK && stop == BL_OK ? 0 : 1;
+}
+
+int Touch(const char* path) {
+  HANDLE file =
+      CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    std::printf("cannot create %s: %lu\n", path, GetLastError());
+    return 1;
+  }
+  CloseHandle(file);
+  return 0;
+}
+
+// "<name> type=<n> bytes=<hex>", or "<name> none", read with RegQueryValueExA.
+void PrintStored(const char* section, const char* name) {
+  std::string key = std::string(kSettingsBaseKey) + "\\" + section;
+  HKEY handle = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_QUERY_VALUE, &handle) != ERROR_SUCCESS) {
+    std::printf("%s none\n", name);
+    return;
+  }
+  DWORD type = 0;
+  DWORD size = 0;
+  LONG status = RegQueryValueExA(handle, name, nullptr, &type, nullptr, &size);
+  std::vector<BYTE> bytes(size + 1);
+  if (status == ERROR_SUCCESS) {
+    status = RegQueryValueExA(handle, name, nullptr, &type, bytes.data(), &size);
+  }
+  RegCloseKey(handle);
+  if (status != ERROR_SUCCESS) {
+    std::printf("%s none\n", name);
+    return;
+  }
+  std::printf("%s type=%lu bytes=", name, type);
+  for (DWORD i = 0; i < size; ++i) {
+    std::printf("%02x", bytes[i]);
+  }
+  std::printf("\n");
+}
+
+int PrintTyped() {
+  PrintStored(manager_settings::kCoreSection, manager_settings::kPathValue);
+  const char* names[] = {"Local", "Modem", "Network"};
+  for (int i = 0; i < 3; ++i) {
+    PrintStored(manager_settings::kListenerSection, names[i]);
+  }
+  for (DWORD i = 0; i < 3; ++i) {
+    DWORD state = 0xFFFFFFFF;
+    SetLastError(0);
+    DWORD result = BlGetCommStatus(i, &state);
+    DWORD error = GetLastError();
+    std::printf("read %s: %s state=%lu error=%lu\n", names[i], BlResultName(result), state, error);
+  }
+  SetLastError(0);
+  DWORD start = BlSetAppStatus(APP_START, 0);
+  DWORD error = GetLastError();
+  std::printf("start: %s error=%lu\n", BlResultName(start), error);
+  if (start == BL_OK) {
+    BlSetAppStatus(APP_STOP, 0);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -102,6 +178,15 @@ int main(int argc, char** argv) {
   }
   if (action == "store-path" && argc == 3) {
     return StorePath(argv[2]);
+  }
+  if (action == "start-stop") {
+    return StartAndStop();
+  }
+  if (action == "touch" && argc == 3) {
+    return Touch(argv[2]);
+  }
+  if (action == "typed") {
+    return PrintTyped();
   }
   std::fprintf(stderr, "case_client: unknown action\n");
   return 100;

@@ -4,6 +4,7 @@
 // run, also after a time-out and after a run that was killed, the refusal while a foreign
 // manager window exists, bad case files, and a windowless copy left by one case that does not
 // spoil the next.
+#include "kit_runner.h"
 #include "support/blctl_run.h"
 #include "support/case_name.h"
 #include "support/manager_process_environment.h"
@@ -26,74 +27,6 @@ using std::chrono::seconds;
 
 testing::Environment* const kEndManagersAtExit =
     testing::AddGlobalTestEnvironment(new EndManagersAtExit);
-
-// The folder of the reference manager, with its trailing backslash: the kit, its client and the
-// manager are built into the folder of this program.
-std::string ProgramFolder() {
-  std::string manager = ReferenceManagerPath();
-  return manager.substr(0, manager.find_last_of('\\') + 1);
-}
-
-std::string KitPath() { return ProgramFolder() + "run-cases.exe"; }
-std::string ClientPath() { return ProgramFolder() + "blapi_case_client.exe"; }
-
-void WriteFile(const std::string& path, const std::string& text) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(file, nullptr) << path;
-  std::fwrite(text.data(), 1, text.size(), file);
-  std::fclose(file);
-}
-
-bool FileExists(const std::string& path) {
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-struct KitRun {
-  DWORD exitCode = 0;
-  std::string output;  // standard output and error, carriage returns removed
-};
-
-std::string KitCommandLine(const std::vector<std::string>& args) {
-  std::string line = "\"" + KitPath() + "\"";
-  for (const std::string& arg : args) {
-    line += " \"" + arg + "\"";
-  }
-  return line;
-}
-
-// A kit started and not yet waited for, its standard output and error into one file.
-StartedProgram StartKit(const std::vector<std::string>& args) {
-  return StartProgram(KitPath(), KitCommandLine(args), true);
-}
-
-KitRun Finish(StartedProgram& kit, DWORD boundMs = 120000) {
-  bool started = kit.info.hProcess != nullptr;
-  BlctlRun finished = FinishProgram(kit, std::chrono::milliseconds(boundMs));
-  if (started && !finished.finished) {
-    ADD_FAILURE() << "run-cases.exe did not end in time";
-  }
-  KitRun run;
-  run.exitCode = finished.exitCode;
-  // Every carriage return goes, also the lone ones of a program's output that the kit passes on.
-  for (char c : finished.out) {
-    if (c != '\r') {
-      run.output += c;
-    }
-  }
-  return run;
-}
-
-KitRun RunKit(const std::vector<std::string>& args) {
-  StartedProgram kit = StartKit(args);
-  return Finish(kit);
-}
-
-// A fresh folder for a test's case file (and the saved settings beside it).
-std::string CaseFolder() {
-  std::string folder = UniqueTemporaryPath("run-cases-test");
-  CreateDirectoryA(folder.c_str(), nullptr);
-  return folder;
-}
 
 std::string CoreKey() { return test_registry::SectionKey(manager_settings::kCoreSection); }
 std::string ListenerKey() { return test_registry::SectionKey(manager_settings::kListenerSection); }
@@ -130,27 +63,7 @@ void ExpectSameSettings(const Snapshot& before, const Snapshot& after) {
   }
 }
 
-class RunCasesTest : public testing::Test {
- protected:
-  void SetUp() override {
-    EndManagerProcesses();
-    test_registry::DeleteSettings();
-    folder_ = CaseFolder();
-  }
-  void TearDown() override {
-    EndManagerProcesses();
-    test_registry::DeleteSettings();
-  }
-
-  // The case file of the test, in its own folder.
-  std::string Cases(const std::string& text) {
-    std::string path = folder_ + "\\cases.ini";
-    WriteFile(path, text);
-    return path;
-  }
-
-  std::string folder_;
-};
+using RunCasesTest = KitTest;
 
 TEST_F(RunCasesTest, FailingCaseIsReportedWithOutputLogAndJunit) {
   std::string cases = Cases(
@@ -345,7 +258,19 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCaseFile{"ExitNotANumber", "[a]\nexpect.exit = zero\n",
                                 "[a] expect.exit: \"zero\" is not an exit status"},
                     BadCaseFile{"ListenerNotAValue", "[a]\nlistener.Modem = on\n",
-                                "[a] listener.Modem: \"on\" is none of"}),
+                                "[a] listener.Modem: \"on\" is none of"},
+                    BadCaseFile{"DwordNotANumber", "[a]\nlistener.Local = dword:on\n",
+                                "[a] listener.Local: \"dword:on\" is none of"},
+                    BadCaseFile{"HexOddDigits", "[a]\nexpect.listener.Local = hex:4:010\n",
+                                "[a] expect.listener.Local: \"hex:4:010\" is none of"},
+                    BadCaseFile{"HexWithoutType", "[a]\npath = hex:01,00\n",
+                                "[a] path: \"hex:01,00\" is not a typed value"},
+                    BadCaseFile{"LogItemFieldWithoutValue", "[a]\nexpect.no-log = message cmd\n",
+                                "[a] expect.no-log: \"message cmd\" is not an event with fields"},
+                    BadCaseFile{"EmptyLogItem", "[a]\nexpect.log.sequence = toggle &&  && exit\n",
+                                "[a] expect.log.sequence: \"\" is not an event with fields"},
+                    BadCaseFile{"EmptyPath", "[a]\nexpect.no-file = a &&  && b\n",
+                                "[a] expect.no-file: \"a &&  && b\" has an empty path"}),
     CaseName());
 
 }  // namespace

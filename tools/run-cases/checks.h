@@ -1,0 +1,23 @@
+// The checks of a case that look for what must not happen, for order and for counts, and for the
+// files a program leaves: expect.no-output, expect.no-log, expect.log.sequence, expect.log.once,
+// expect.file and expect.no-file. Each failure names the key and the item and shows the lines
+// around where the item was expected, or the lines that should not be there.
+#pragma once
+
+#include "case_file.h"
+
+#include <string>
+#include <vector>
+
+namespace run_cases {
+
+// The failures of those checks, in the order of the keys above; `output` and `log` with their
+// carriage returns removed, `caseFolder` the folder that "{case}" stands for.
+std::vector<std::string> CheckAfterRun(const Case& entry, const std::string& output,
+                                       const std::string& log, const std::string& caseFolder);
+
+// `text` as it may be printed: each control character (tab and line feed too) as the text \xNN, so
+// that no byte of a program's output or of a log moves the cursor, rings or breaks a line.
+std::string Printable(const std::string& text);
+
+}  // namespace run_cases

@@ -1,0 +1,116 @@
+#include "journal.h"
+
+#include "ansi_text.h"
+#include "log_lines.h"
+
+#include <platform/owned_handle.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace run_cases {
+namespace {
+
+// The first frequency field of the log: every process of a machine has the same counter.
+LONGLONG LogFrequency(const std::vector<LogLine>& lines, LONGLONG fallback) {
+  for (const LogLine& line : lines) {
+    const std::string* frequency = line.Field("frequency");
+    if (frequency != nullptr) {
+      LONGLONG value = std::strtoll(frequency->c_str(), nullptr, 10);
+      if (value > 0) {
+        return value;
+      }
+    }
+  }
+  return fallback;
+}
+
+// A decimal field as a JSON number, or null when the line has no such field or it is no number.
+std::string DecimalOrNull(const LogLine& line, const char* name) {
+  const std::string* value = line.Field(name);
+  if (value == nullptr || value->empty() ||
+      value->find_first_not_of("0123456789") != std::string::npos || value->size() > 18) {
+    return "null";
+  }
+  return *value;
+}
+
+std::string Milliseconds(const LogLine& line, LONGLONG caseStart, LONGLONG frequency) {
+  std::string qpc = DecimalOrNull(line, "qpc");
+  if (qpc == "null") {
+    return qpc;
+  }
+  LONGLONG counts = std::strtoll(qpc.c_str(), nullptr, 10) - caseStart;
+  char text[40];
+  std::snprintf(text, sizeof text, "%.3f",
+                static_cast<double>(counts) * 1000.0 / static_cast<double>(frequency));
+  return text;
+}
+
+}  // namespace
+
+std::string JsonText(const std::string& text) {
+  std::string out;
+  ForEachCharacter(text, [&out](unsigned long code, bool isByte) {
+    char escaped[16];
+    if (isByte) {
+      // A byte that is no character of the code page: the visible text \xNN, as in the JUnit file.
+      std::snprintf(escaped, sizeof escaped, "\\\\x%02lX", code);
+      out += escaped;
+    } else if (code == '"' || code == '\\') {
+      out += '\\';
+      out += static_cast<char>(code);
+    } else if (code < 0x20 || code == 0x7F) {
+      std::snprintf(escaped, sizeof escaped, "\\u%04lX", code);
+      out += escaped;
+    } else {
+      AppendUtf8(code, &out);
+    }
+  });
+  return out;
+}
+
+std::string JournalDocument(const std::string& log, LONGLONG caseStart, LONGLONG kitFrequency) {
+  std::vector<LogLine> lines = ParseLog(log);
+  LONGLONG frequency = LogFrequency(lines, kitFrequency > 0 ? kitFrequency : 1);
+  std::string json = "[";
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const LogLine& line = lines[i];
+    json += i == 0 ? "\n" : ",\n";
+    json += "  {\"event\": \"" + JsonText(line.event) +
+            "\", \"pid\": " + DecimalOrNull(line, "pid") +
+            ", \"ms\": " + Milliseconds(line, caseStart, frequency);
+    for (const auto& field : line.fields) {
+      // The journal's own names come first; a field of the same name (the manager writes none)
+      // would make the object ambiguous and is left out.
+      if (field.first == "event" || field.first == "pid" || field.first == "ms") {
+        continue;
+      }
+      bool repeated = false;
+      for (const auto& earlier : line.fields) {
+        if (&earlier == &field) {
+          break;
+        }
+        repeated = repeated || earlier.first == field.first;
+      }
+      if (!repeated) {
+        json += ", \"" + JsonText(field.first) + "\": \"" + JsonText(field.second) + "\"";
+      }
+    }
+    json += "}";
+  }
+  json += lines.empty() ? "]\n" : "\n]\n";
+  return json;
+}
+
+bool WriteJournal(const std::string& path, const std::string& document) {
+  FileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  DWORD written = 0;
+  return file.IsValid() &&
+         WriteFile(file.Get(), document.data(), static_cast<DWORD>(document.size()), &written,
+                   nullptr) &&
+         written == document.size();
+}
+
+}  // namespace run_cases

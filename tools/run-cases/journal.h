@@ -1,0 +1,25 @@
+// The journal: a case's manager log as data, journal.json in the case's folder. A JSON array of
+// the log's lines in order, one object per line: "event", "pid" (a number), "ms" (milliseconds
+// since the kit started the case, a number, from the line's qpc and the log's frequency) and then
+// each field of the line by its name, its value a string exactly as the log writes it (a
+// bracketed value without its brackets), converted from the ANSI code page to UTF-8.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace run_cases {
+
+// The document for `log` (carriage returns removed); `caseStart` is the performance counter when
+// the kit started the case, `kitFrequency` the counter's frequency as the kit reads it, taken when
+// the log has no frequency field.
+std::string JournalDocument(const std::string& log, LONGLONG caseStart, LONGLONG kitFrequency);
+
+// `text` as the contents of a JSON string (no quotes around it), in UTF-8.
+std::string JsonText(const std::string& text);
+
+// Writes the document to `path`; false when it could not be written whole.
+bool WriteJournal(const std::string& path, const std::string& document);
+
+}  // namespace run_cases
