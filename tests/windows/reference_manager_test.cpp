@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <future>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <set>
 #include <thread>
@@ -538,6 +539,217 @@ TEST_F(ReferenceManager, HangsOnTheChosenCommandUntilEnded) {
     manager_.Terminate();
     ASSERT_EQ(held.wait_for(kExitTimeout), std::future_status::ready);
     EXPECT_EQ(held.get(), 0u);
+  }
+}
+
+// The variables as a table writes them, without the prefix every one of them has.
+EnvironmentVariables Prefixed(const EnvironmentVariables& variables) {
+  EnvironmentVariables prefixed;
+  for (const auto& variable : variables) {
+    prefixed.emplace_back("BLAPI_REFMGR_" + variable.first, variable.second);
+  }
+  return prefixed;
+}
+
+std::string HexText(DWORD value) {
+  char text[16];
+  snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(value));
+  return text;
+}
+
+// One send of a stateful case and what it must come to: for a sub-command its reply ("ack" for
+// MANAGER_ACK, else 0x…), after "late " when the manager logged a late answer to it; for a
+// toggle "stored" or "not stored"; "hang" when the manager holds it, "exit" when the manager
+// ended on it.
+struct OccurrenceStep {
+  UINT message;
+  WPARAM wParam;
+  const char* seen;
+};
+
+OccurrenceStep Quit(const char* seen) { return {MANAGER_API_MESSAGE, CMD_QUIT, seen}; }
+OccurrenceStep Status(const char* seen) { return {MANAGER_API_MESSAGE, CMD_STATUS, seen}; }
+OccurrenceStep Toggle(WORD id, const char* seen) { return {WM_COMMAND, id, seen}; }
+
+// Each misbehaviour that acts on a command with its _TIMES and _AFTER companions: which
+// occurrences of the command it acts on, counted for the command whichever variable acts on it
+// (a listener's toggles are its own command).
+TEST_F(ReferenceManager, CompanionsChooseTheOccurrencesAMisbehaviourActsOn) {
+  struct Case {
+    const char* what;
+    EnvironmentVariables variables;
+    std::vector<OccurrenceStep> steps;
+  };
+  // An accepted quit leaves the window open with CLOSE_DELAY=never, so that the quits after it
+  // can be seen.
+  const std::pair<std::string, std::string> stay{"CLOSE_DELAY", "never"};
+  const Case cases[] = {
+      {"QUIT, the first two",
+       {{"QUIT", "refuse"}, {"QUIT_TIMES", "2"}, stay},
+       {Quit("0x00000000"), Quit("0x00000000"), Quit("ack"), Quit("ack")}},
+      {"QUIT, after the first",
+       {{"QUIT", "refuse"}, {"QUIT_AFTER", "1"}, stay},
+       {Quit("ack"), Quit("0x00000000"), Quit("0x00000000")}},
+      {"QUIT, the second and third",
+       {{"QUIT", "refuse"}, {"QUIT_AFTER", "1"}, {"QUIT_TIMES", "2"}, stay},
+       {Quit("ack"), Quit("0x00000000"), Quit("0x00000000"), Quit("ack")}},
+      {"QUIT, none", {{"QUIT", "refuse"}, {"QUIT_TIMES", "0"}, stay}, {Quit("ack"), Quit("ack")}},
+      {"QUIT and REPLY_1 count the same quits",
+       {{"QUIT", "refuse"}, {"QUIT_TIMES", "1"}, {"REPLY_1", "0x55"}, {"REPLY_1_AFTER", "1"}, stay},
+       {Quit("0x00000000"), Quit("0x00000055"), Quit("0x00000055")}},
+      {"REPLY_0, the first",
+       {{"REPLY_0", "7"}, {"REPLY_0_TIMES", "1"}},
+       {Status("0x00000007"), Status("ack"), Status("ack")}},
+      {"REPLY_0x0, after the first two, named another way",
+       {{"REPLY_0x0", "7"}, {"reply_0_after", "2"}},
+       {Status("ack"), Status("ack"), Status("0x00000007"), Status("0x00000007")}},
+      {"LATE_0, the first",
+       {{"LATE_0", "100"}, {"LATE_0_TIMES", "1"}},
+       {Status("late ack"), Status("ack"), Status("ack")}},
+      {"LATE_0, the second only",
+       {{"LATE_0", "100"}, {"LATE_0_AFTER", "1"}, {"LATE_0_TIMES", "1"}},
+       {Status("ack"), Status("late ack"), Status("ack")}},
+      {"NO_STORE, each listener's first",
+       {{"NO_STORE", "local,modem"}, {"NO_STORE_TIMES", "1"}},
+       {Toggle(IDM_TOGGLE_LOCAL, "not stored"), Toggle(IDM_TOGGLE_MODEM, "not stored"),
+        Toggle(IDM_TOGGLE_NETWORK, "stored"), Toggle(IDM_TOGGLE_LOCAL, "stored"),
+        Toggle(IDM_TOGGLE_MODEM, "stored")}},
+      {"NO_STORE, after each listener's first two",
+       {{"NO_STORE", "all"}, {"NO_STORE_AFTER", "2"}},
+       {Toggle(IDM_TOGGLE_MODEM, "stored"), Toggle(IDM_TOGGLE_LOCAL, "stored"),
+        Toggle(IDM_TOGGLE_MODEM, "stored"), Toggle(IDM_TOGGLE_MODEM, "not stored"),
+        Toggle(IDM_TOGGLE_LOCAL, "stored"), Toggle(IDM_TOGGLE_LOCAL, "not stored")}},
+      {"HANG_CMD, the third",
+       {{"HANG_CMD", "0"}, {"HANG_CMD_AFTER", "2"}},
+       {Status("ack"), Status("ack"), Status("hang")}},
+      {"HANG_CMD and REPLY_0 count the same status queries",
+       {{"HANG_CMD", "0"}, {"HANG_CMD_AFTER", "2"}, {"REPLY_0", "5"}, {"REPLY_0_TIMES", "1"}},
+       {Status("0x00000005"), Status("ack"), Status("hang")}},
+      {"HANG_CMD_TIMES is not understood: the first hangs",
+       {{"HANG_CMD", "0"}, {"HANG_CMD_TIMES", "2"}},
+       {Status("hang")}},
+      {"HANG_ID, the second",
+       {{"HANG_ID", "0x8007"}, {"HANG_ID_AFTER", "1"}},
+       {Toggle(IDM_TOGGLE_MODEM, "stored"), Toggle(IDM_TOGGLE_LOCAL, "stored"),
+        Toggle(IDM_TOGGLE_MODEM, "hang")}},
+      {"EXIT_CMD, the second",
+       {{"EXIT_CMD", "0"}, {"EXIT_CMD_AFTER", "1"}},
+       {Status("ack"), Status("exit")}},
+      {"EXIT_ID, the third",
+       {{"EXIT_ID", "0x800D"}, {"EXIT_ID_AFTER", "2"}},
+       {Toggle(IDM_TOGGLE_NETWORK, "stored"), Toggle(IDM_TOGGLE_NETWORK, "stored"),
+        Toggle(IDM_TOGGLE_NETWORK, "exit")}},
+  };
+  // What one send came to, as OccurrenceStep says.
+  auto observe = [this](const OccurrenceStep& step, std::vector<std::future<DWORD>>* held) {
+    size_t late = Log("late").size();
+    size_t toggles = Log("toggle").size();
+    std::future<DWORD> reply = SendFromThread(step.message, step.wParam);
+    auto deadline = std::chrono::steady_clock::now() + kExitTimeout;
+    while (reply.wait_for(milliseconds(20)) != std::future_status::ready) {
+      if (!Log("hang").empty() || std::chrono::steady_clock::now() > deadline) {
+        held->push_back(std::move(reply));  // answered once the manager has been ended
+        return std::string(Log("hang").empty() ? "no answer" : "hang");
+      }
+    }
+    DWORD value = reply.get();
+    if (!Log("exit-on-command").empty()) {
+      return std::string("exit");
+    }
+    if (step.message == WM_COMMAND) {
+      std::vector<ManagerLogLine> lines = Log("toggle");
+      if (lines.size() != toggles + 1) {
+        return std::string("no toggle logged");
+      }
+      return std::string(lines.back().Field("stored") == "yes" ? "stored" : "not stored");
+    }
+    return (Log("late").size() > late ? "late " : "") +
+           (value == MANAGER_ACK ? std::string("ack") : HexText(value));
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.what);
+    ASSERT_NE(Start(Prefixed(row.variables)), nullptr);
+    std::vector<std::future<DWORD>> held;
+    for (size_t i = 0; i < row.steps.size(); ++i) {
+      EXPECT_EQ(observe(row.steps[i], &held), row.steps[i].seen) << "send " << i + 1;
+    }
+    manager_.Terminate();
+    for (std::future<DWORD>& send : held) {
+      EXPECT_EQ(send.wait_for(kExitTimeout), std::future_status::ready);
+    }
+    ASSERT_TRUE(test_registry::DeleteSettings());
+  }
+}
+
+// A companion is understood beside its variable understood, with a number; _TIMES is not a
+// hang's or an exit's, whose first occurrence is their last. The log's setting lines say which.
+TEST_F(ReferenceManager, CompanionsAreUnderstoodBesideTheirVariableOnly) {
+  struct Case {
+    EnvironmentVariables variables;
+    const char* understood;  // one letter for each variable, in the table's order
+  };
+  const Case cases[] = {
+      {{{"REPLY_1", "5"}, {"REPLY_1_TIMES", "1"}, {"REPLY_1_AFTER", "0x2"}}, "yyy"},
+      {{{"LATE_0x2A", "5"}, {"late_42_after", "1"}, {"LATE_42_TIMES", "3"}}, "yyy"},
+      // The companion comes first in the environment, which is sorted by name.
+      {{{"REPLY_10", "5"}, {"REPLY_0xA_TIMES", "1"}}, "yy"},
+      {{{"QUIT", "refuse"}, {"QUIT_TIMES", "0"}, {"NO_STORE", "all"}, {"NO_STORE_AFTER", "4"}},
+       "yyyy"},
+      {{{"HANG_CMD", "5"}, {"HANG_CMD_AFTER", "1"}, {"HANG_CMD_TIMES", "1"}}, "yyn"},
+      {{{"HANG_ID", "0x8007"}, {"HANG_ID_AFTER", "1"}, {"HANG_ID_TIMES", "1"}}, "yyn"},
+      {{{"EXIT_CMD", "5"}, {"EXIT_CMD_AFTER", "1"}, {"EXIT_CMD_TIMES", "1"}}, "yyn"},
+      {{{"EXIT_ID", "0x8007"}, {"EXIT_ID_AFTER", "1"}, {"EXIT_ID_TIMES", "1"}}, "yyn"},
+      // Without the variable, or beside one not understood.
+      {{{"QUIT_TIMES", "1"}, {"REPLY_3_AFTER", "1"}, {"HANG_CMD_AFTER", "1"}}, "nnn"},
+      {{{"QUIT", "maybe"}, {"QUIT_TIMES", "1"}, {"REPLY_1", "0x1FFFFFFFF"}, {"REPLY_1_TIMES", "1"}},
+       "nnnn"},
+      {{{"REPLY_1", "5"}, {"REPLY_2_TIMES", "1"}, {"REPLY_1_TIMES_TIMES", "1"}}, "ynn"},
+      // Bad numbers.
+      {{{"QUIT", "refuse"},
+        {"QUIT_TIMES", "soon"},
+        {"QUIT_AFTER", "-1"},
+        {"NO_STORE", "modem"},
+        {"NO_STORE_TIMES", "0x1FFFFFFFF"},
+        {"NO_STORE_AFTER", ""}},
+       "ynnynn"},
+      // Variables that take no companions.
+      {{{"QUIET", "1"},
+        {"QUIET_TIMES", "1"},
+        {"CLOSE_DELAY", "5"},
+        {"CLOSE_DELAY_AFTER", "1"},
+        {"LOG_TIMES", "1"},
+        {"TIMES", "1"}},
+       "ynynnn"},
+  };
+  for (const Case& row : cases) {
+    std::string expected;
+    for (const auto& variable : Prefixed(row.variables)) {
+      expected += variable.first + "=" + variable.second + " ";
+    }
+    SCOPED_TRACE(expected);
+    ASSERT_NE(Start(Prefixed(row.variables)), nullptr);
+    std::map<std::string, std::string> understood;
+    for (const ManagerLogLine& setting : Log("setting")) {
+      understood[setting.Field("name")] = setting.Field("understood");
+    }
+    for (size_t i = 0; i < row.variables.size(); ++i) {
+      std::string name = "BLAPI_REFMGR_" + row.variables[i].first;
+      EXPECT_EQ(understood[name], row.understood[i] == 'y' ? "yes" : "no") << name;
+    }
+    manager_.Terminate();
+  }
+}
+
+// The counts are the process's own: a manager started again counts from its start.
+TEST_F(ReferenceManager, EachManagerProcessCountsFromItsStart) {
+  const EnvironmentVariables refuseTheFirst = {{"BLAPI_REFMGR_QUIT", "refuse"},
+                                               {"BLAPI_REFMGR_QUIT_TIMES", "1"}};
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    ASSERT_NE(Start(refuseTheFirst), nullptr);
+    EXPECT_EQ(Send(CMD_QUIT), 0u);
+    EXPECT_EQ(Send(CMD_QUIT), MANAGER_ACK);
+    ExpectExit();
   }
 }
 

@@ -1,12 +1,15 @@
 #include "behaviour.h"
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
 const char kPrefix[] = "BLAPI_REFMGR_";
 const char kReplyPrefix[] = "BLAPI_REFMGR_REPLY_";
 const char kLatePrefix[] = "BLAPI_REFMGR_LATE_";
+const char kTimesSuffix[] = "_TIMES";
+const char kAfterSuffix[] = "_AFTER";
 
 bool StartsWithIgnoringCase(const std::string& text, const char* prefix) {
   size_t length = std::strlen(prefix);
@@ -15,6 +18,11 @@ bool StartsWithIgnoringCase(const std::string& text, const char* prefix) {
 
 bool EqualsIgnoringCase(const std::string& text, const char* other) {
   return _stricmp(text.c_str(), other) == 0;
+}
+
+bool EndsWithIgnoringCase(const std::string& text, const char* suffix) {
+  size_t length = std::strlen(suffix);
+  return text.size() >= length && _stricmp(text.c_str() + text.size() - length, suffix) == 0;
 }
 
 int HexDigit(char c) {
@@ -149,7 +157,7 @@ bool ApplySetting(const std::string& name, const std::string& value, Behaviour* 
         !ParseNumber(value, &delay) || delay == kNever) {
       return false;
     }
-    behaviour->lateMs[command] = delay;
+    behaviour->lateMs[command].value = delay;
     return true;
   }
   if (StartsWithIgnoringCase(name, kReplyPrefix)) {
@@ -159,10 +167,117 @@ bool ApplySetting(const std::string& name, const std::string& value, Behaviour* 
         !ParseNumber(value, &reply)) {
       return false;
     }
-    behaviour->replies[command] = reply;
+    behaviour->replies[command].value = reply;
     return true;
   }
   return false;  // a name this program does not know, most likely a misspelt one
+}
+
+// A variable as its companions name it: REPLY_<n> and LATE_<n> by their sub-command, whichever
+// way it is written ("REPLY_1", "reply_0x1"), the others by their name in capitals.
+using VariableId = std::pair<std::string, DWORD>;
+
+VariableId IdOf(const std::string& name) {
+  DWORD command = 0;
+  for (const char* prefix : {kReplyPrefix, kLatePrefix}) {
+    if (StartsWithIgnoringCase(name, prefix) &&
+        ParseNumber(name.substr(std::strlen(prefix)), &command)) {
+      return {prefix, command};
+    }
+  }
+  std::string capitals = name;
+  for (char& c : capitals) {
+    if (c >= 'a' && c <= 'z') {
+      c = static_cast<char>(c - 'a' + 'A');
+    }
+  }
+  return {capitals, 0};
+}
+
+// Which occurrences an understood variable acts on, for its companions to set; null for a
+// variable that takes none. `takesTimes` is false for the hangs and exits: the first occurrence
+// they act on is their last, so a count of times would say nothing.
+Occurrences* OccurrencesOf(const std::string& name, Behaviour* behaviour, bool* takesTimes) {
+  *takesTimes = true;
+  DWORD command = 0;
+  if (StartsWithIgnoringCase(name, kReplyPrefix) &&
+      ParseNumber(name.substr(sizeof kReplyPrefix - 1), &command)) {
+    return &behaviour->replies[command].when;
+  }
+  if (StartsWithIgnoringCase(name, kLatePrefix) &&
+      ParseNumber(name.substr(sizeof kLatePrefix - 1), &command)) {
+    return &behaviour->lateMs[command].when;
+  }
+  std::string key = name.substr(sizeof kPrefix - 1);
+  if (EqualsIgnoringCase(key, "QUIT")) {
+    return &behaviour->quitWhen;
+  }
+  if (EqualsIgnoringCase(key, "NO_STORE")) {
+    return &behaviour->noStoreWhen;
+  }
+  const std::pair<const char*, Occurrences*> afterOnly[] = {
+      {"HANG_CMD", &behaviour->hangCommandWhen},
+      {"HANG_ID", &behaviour->hangMenuIdWhen},
+      {"EXIT_CMD", &behaviour->exitCommandWhen},
+      {"EXIT_ID", &behaviour->exitMenuIdWhen},
+  };
+  for (const auto& entry : afterOnly) {
+    if (EqualsIgnoringCase(key, entry.first)) {
+      *takesTimes = false;
+      return entry.second;
+    }
+  }
+  return nullptr;
+}
+
+// "<variable>_TIMES" or "<variable>_AFTER": the variable's full name and which of the two; false
+// for any other name. The suffix comes off first, so that "REPLY_1_TIMES" names "REPLY_1".
+bool SplitCompanion(const std::string& name, std::string* variable, bool* times) {
+  for (const char* suffix : {kTimesSuffix, kAfterSuffix}) {
+    size_t length = std::strlen(suffix);
+    if (name.size() > sizeof kPrefix - 1 + length && EndsWithIgnoringCase(name, suffix)) {
+      *variable = name.substr(0, name.size() - length);
+      *times = suffix == kTimesSuffix;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The variables understood so far that take companions, and where their occurrences are kept.
+struct CompanionTarget {
+  Occurrences* when;
+  bool takesTimes;
+};
+using CompanionTargets = std::map<VariableId, CompanionTarget>;
+
+void NoteCompanionTarget(const std::string& name, Behaviour* behaviour, CompanionTargets* targets) {
+  bool takesTimes = true;
+  Occurrences* when = OccurrencesOf(name, behaviour, &takesTimes);
+  if (when != nullptr) {
+    (*targets)[IdOf(name)] = {when, takesTimes};
+  }
+}
+
+// A companion is understood with a number beside its variable understood: a count for a variable
+// that is not there, or a _TIMES for a hang or an exit, would act on nothing, and a test that
+// relies on it should hear so from the log.
+bool ApplyCompanion(const std::string& variable, bool times, const std::string& value,
+                    const CompanionTargets& targets) {
+  auto target = targets.find(IdOf(variable));
+  DWORD count = 0;
+  if (target == targets.end() || (times && !target->second.takesTimes) ||
+      !ParseNumber(value, &count)) {
+    return false;
+  }
+  Occurrences* when = target->second.when;
+  if (times) {
+    when->limited = true;
+    when->times = count;
+  } else {
+    when->after = count;
+  }
+  return true;
 }
 
 // The environment block holds "NAME=value" texts one after another, ended by an empty one.
@@ -219,14 +334,27 @@ bool ParseNumber(const std::string& text, DWORD* value) {
 Behaviour ReadBehaviour() {
   Behaviour behaviour;
   for (const auto& entry : EnvironmentEntries()) {
-    if (!StartsWithIgnoringCase(entry.first, kPrefix)) {
-      continue;
+    if (StartsWithIgnoringCase(entry.first, kPrefix)) {
+      behaviour.settings.push_back({entry.first, entry.second, false});
     }
-    EnvironmentSetting setting;
-    setting.name = entry.first;
-    setting.value = entry.second;
-    setting.understood = ApplySetting(entry.first, entry.second, &behaviour);
-    behaviour.settings.push_back(setting);
+  }
+  // The variables first and their companions after them, so that the environment's order (sorted
+  // by name on Windows, as the starter gave it under Wine) does not matter; the log keeps it.
+  CompanionTargets targets;
+  std::string variable;
+  bool times = false;
+  for (EnvironmentSetting& setting : behaviour.settings) {
+    if (!SplitCompanion(setting.name, &variable, &times)) {
+      setting.understood = ApplySetting(setting.name, setting.value, &behaviour);
+      if (setting.understood) {
+        NoteCompanionTarget(setting.name, &behaviour, &targets);
+      }
+    }
+  }
+  for (EnvironmentSetting& setting : behaviour.settings) {
+    if (SplitCompanion(setting.name, &variable, &times)) {
+      setting.understood = ApplyCompanion(variable, times, setting.value, targets);
+    }
   }
   return behaviour;
 }

@@ -20,6 +20,25 @@ enum class QuitMode {
 
 enum Listener { kLocalListener, kModemListener, kNetworkListener, kListenerCount };
 
+// Which occurrences of its command a misbehaviour acts on, counted from 1 in this process: those
+// after the first `after`, and of them the first `times` when `limited` (its _AFTER and _TIMES
+// companions); every occurrence by default.
+struct Occurrences {
+  DWORD after = 0;
+  bool limited = false;
+  DWORD times = 0;
+
+  bool Include(unsigned long long occurrence) const {
+    return occurrence > after && (!limited || occurrence - after <= times);
+  }
+};
+
+// A chosen value for one sub-command (a reply, or a late answer's milliseconds), and when.
+struct ChosenForCommand {
+  DWORD value = 0;
+  Occurrences when;
+};
+
 // A setting as the environment gave it, kept for the log.
 struct EnvironmentSetting {
   std::string name;
@@ -30,26 +49,34 @@ struct EnvironmentSetting {
 struct Behaviour {
   std::string logPath;  // empty: no log
   QuitMode quit = QuitMode::kAccept;
+  Occurrences quitWhen;     // the other quits are accepted
   DWORD closeDelayMs = 0;   // after a quit that closes; kNever for "never"
   DWORD windowDelayMs = 0;  // before the window is created; kNever for "never"
   bool storesToggle[kListenerCount] = {true, true, true};
-  bool quiet = false;              // the dialog, log and file-link commands open nothing
-  std::map<DWORD, DWORD> replies;  // sub-command -> reply, replacing the usual one
-  bool hangsOnCommand = false;     // on this sub-command of the private message
+  Occurrences noStoreWhen;                    // counted for each listener's toggle on its own
+  bool quiet = false;                         // the dialog, log and file-link commands open nothing
+  std::map<DWORD, ChosenForCommand> replies;  // sub-command -> reply, replacing the usual one
+  bool hangsOnCommand = false;                // on this sub-command of the private message
   DWORD hangCommand = 0;
-  bool hangsOnMenuId = false;  // on this WM_COMMAND identifier (its low word)
+  Occurrences hangCommandWhen;  // a hang or an exit takes _AFTER only: it acts once at most
+  bool hangsOnMenuId = false;   // on this WM_COMMAND identifier (its low word)
   WORD hangMenuId = 0;
+  Occurrences hangMenuIdWhen;
   bool multipleInstances = false;  // run beside other copies instead of ending at once
   bool exitsOnCommand = false;     // end the process on this sub-command, unanswered
   DWORD exitCommand = 0;
+  Occurrences exitCommandWhen;
   bool exitsOnMenuId = false;  // the same on this WM_COMMAND identifier (its low word)
   WORD exitMenuId = 0;
-  std::map<DWORD, DWORD> lateMs;  // sub-command -> milliseconds to wait before answering it
+  Occurrences exitMenuIdWhen;
+  std::map<DWORD, ChosenForCommand> lateMs;  // sub-command -> milliseconds to wait before answering
   std::vector<EnvironmentSetting> settings;  // every BLAPI_REFMGR_ variable seen
 };
 
 // Reads every BLAPI_REFMGR_ variable of this process's environment. A value that cannot be
-// understood leaves the well-behaved default in place and is marked so for the log.
+// understood leaves the well-behaved default in place and is marked so for the log. A _TIMES or
+// _AFTER companion is read after every other variable, whatever the environment's order, and is
+// understood only beside its own variable understood.
 Behaviour ReadBehaviour();
 
 // "123" or "0x7B": a 32-bit unsigned number, nothing else around it.

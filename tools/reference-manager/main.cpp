@@ -2,9 +2,9 @@
 // nothing more, so that the library can be used and tested against a real process. Test
 // behaviours and the log are chosen through BLAPI_REFMGR_ environment variables (README.md).
 #include "behaviour.h"
-#include "launch_switches.h"
+#include "command_line_switches.h"
 #include "manager_log.h"
-#include "manager_window.h"
+#include "reference_manager_window.h"
 #include "single_instance.h"
 
 #include <windows.h>
@@ -72,7 +72,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
     Sleep(behaviour.windowDelayMs);
   }
 
-  ManagerWindow window(behaviour, switches, log, mark);
+  ReferenceManagerWindow window(behaviour, switches, log, mark);
   if (!window.Create(instance, show)) {
     log.Write("window-failed", "error=" + Decimal(GetLastError()));
     log.Write("exit", "code=1");

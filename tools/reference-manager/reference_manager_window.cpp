@@ -1,4 +1,4 @@
-#include "manager_window.h"
+#include "reference_manager_window.h"
 
 #include "listener_settings.h"
 
@@ -68,11 +68,12 @@ bool RegisterClasses(HINSTANCE instance, WNDPROC managerProcedure) {
 
 }  // namespace
 
-ManagerWindow::ManagerWindow(const Behaviour& behaviour, const LaunchSwitches& switches,
-                             const ManagerLog& log, InstanceMark& mark)
+ReferenceManagerWindow::ReferenceManagerWindow(const Behaviour& behaviour,
+                                               const LaunchSwitches& switches,
+                                               const ManagerLog& log, InstanceMark& mark)
     : behaviour_(behaviour), switches_(switches), log_(log), mark_(mark) {}
 
-bool ManagerWindow::Create(HINSTANCE instance, int show) {
+bool ReferenceManagerWindow::Create(HINSTANCE instance, int show) {
   instance_ = instance;
   if (!RegisterClasses(instance, Procedure)) {
     return false;
@@ -101,7 +102,7 @@ bool ManagerWindow::Create(HINSTANCE instance, int show) {
   return true;
 }
 
-int ManagerWindow::RunMessageLoop() {
+int ReferenceManagerWindow::RunMessageLoop() {
   MSG message;
   BOOL got;
   while ((got = GetMessageA(&message, nullptr, 0, 0)) > 0) {
@@ -111,21 +112,22 @@ int ManagerWindow::RunMessageLoop() {
   return got == 0 ? static_cast<int>(message.wParam) : 1;
 }
 
-LRESULT CALLBACK ManagerWindow::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK ReferenceManagerWindow::Procedure(HWND window, UINT message, WPARAM wParam,
+                                                   LPARAM lParam) {
   if (message == WM_NCCREATE) {
     auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
-    auto* self = static_cast<ManagerWindow*>(create->lpCreateParams);
+    auto* self = static_cast<ReferenceManagerWindow*>(create->lpCreateParams);
     self->window_ = window;
     SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
   }
-  auto* self = reinterpret_cast<ManagerWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+  auto* self = reinterpret_cast<ReferenceManagerWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
   if (self == nullptr) {
     return DefWindowProcA(window, message, wParam, lParam);
   }
   return self->Handle(message, wParam, lParam);
 }
 
-LRESULT ManagerWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT ReferenceManagerWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case MANAGER_API_MESSAGE:
       return OnApiMessage(wParam, lParam);
@@ -153,12 +155,12 @@ LRESULT ManagerWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-DWORD ManagerWindow::UsualReply(WPARAM command) const {
+DWORD ReferenceManagerWindow::UsualReply(WPARAM command, QuitMode quit) const {
   switch (command) {
     case CMD_STATUS:
       return MANAGER_ACK;
     case CMD_QUIT:
-      return behaviour_.quit == QuitMode::kAccept ? MANAGER_ACK : 0;
+      return quit == QuitMode::kAccept ? MANAGER_ACK : 0;
     case CMD_SYNC_STATUS:
       return 0;  // idle: this manager never synchronises anything
     case CMD_RESET_COMM:
@@ -174,36 +176,43 @@ DWORD ManagerWindow::UsualReply(WPARAM command) const {
   }
 }
 
-LRESULT ManagerWindow::OnApiMessage(WPARAM command, LPARAM argument) {
+LRESULT ReferenceManagerWindow::OnApiMessage(WPARAM command, LPARAM argument) {
+  // Counted on arrival, before anything can hold it: a held or late occurrence counts too.
+  unsigned long long occurrence = ++commandsSeen_[static_cast<DWORD>(command)];
   std::string fields = "cmd=" + Decimal(static_cast<DWORD>(command)) +
                        " lparam=" + Hex(static_cast<DWORD>(argument));
-  if (behaviour_.hangsOnCommand && command == behaviour_.hangCommand) {
+  if (behaviour_.hangsOnCommand && command == behaviour_.hangCommand &&
+      behaviour_.hangCommandWhen.Include(occurrence)) {
     Hang(fields);
   }
-  if (behaviour_.exitsOnCommand && command == behaviour_.exitCommand) {
+  if (behaviour_.exitsOnCommand && command == behaviour_.exitCommand &&
+      behaviour_.exitCommandWhen.Include(occurrence)) {
     ExitUnanswered(fields);
   }
-  AnswerLate(command, fields);
-  DWORD reply = UsualReply(command);
+  AnswerLate(command, occurrence, fields);
+  // Outside the quit mode's occurrences a quit is accepted, as a well-behaved manager does.
+  QuitMode quit = behaviour_.quitWhen.Include(occurrence) ? behaviour_.quit : QuitMode::kAccept;
+  DWORD reply = UsualReply(command, quit);
   auto chosen = behaviour_.replies.find(static_cast<DWORD>(command));
-  if (chosen != behaviour_.replies.end()) {
-    reply = chosen->second;
+  if (chosen != behaviour_.replies.end() && chosen->second.when.Include(occurrence)) {
+    reply = chosen->second.value;
   }
   log_.Write("message", fields + " reply=" + Hex(reply));
-  Act(command, argument);
+  if (command == CMD_QUIT) {
+    // Whether the window closes is the quit mode's alone; a reply chosen for CMD_QUIT changes
+    // only what the caller is told.
+    if (quit != QuitMode::kRefuse) {
+      CloseAfterQuit();
+    }
+  } else {
+    Act(command, argument);
+  }
   return static_cast<LRESULT>(reply);
 }
 
-void ManagerWindow::Act(WPARAM command, LPARAM argument) {
+void ReferenceManagerWindow::Act(WPARAM command, LPARAM argument) {
   std::string value = Hex(static_cast<DWORD>(argument));
   switch (command) {
-    case CMD_QUIT:
-      // Whether the window closes is the quit mode's alone; a reply chosen for CMD_QUIT changes
-      // only what the caller is told.
-      if (behaviour_.quit != QuitMode::kRefuse) {
-        CloseAfterQuit();
-      }
-      break;
     case CMD_CUSTOM_DLG:
       ShowNote("Custom", "Custom settings");
       break;
@@ -221,19 +230,22 @@ void ManagerWindow::Act(WPARAM command, LPARAM argument) {
   }
 }
 
-void ManagerWindow::OnCommand(WPARAM wParam, LPARAM lParam) {
+void ReferenceManagerWindow::OnCommand(WPARAM wParam, LPARAM lParam) {
   WORD id = LOWORD(wParam);
+  unsigned long long occurrence = ++menuIdsSeen_[id];
   std::string fields =
       "wparam=" + Hex(static_cast<DWORD>(wParam)) + " lparam=" + Hex(static_cast<DWORD>(lParam));
-  if (behaviour_.hangsOnMenuId && id == behaviour_.hangMenuId) {
+  if (behaviour_.hangsOnMenuId && id == behaviour_.hangMenuId &&
+      behaviour_.hangMenuIdWhen.Include(occurrence)) {
     Hang(fields);
   }
-  if (behaviour_.exitsOnMenuId && id == behaviour_.exitMenuId) {
+  if (behaviour_.exitsOnMenuId && id == behaviour_.exitMenuId &&
+      behaviour_.exitMenuIdWhen.Include(occurrence)) {
     ExitUnanswered(fields);
   }
   Listener listener;
   if (ListenerOfToggle(id, &listener)) {
-    ToggleListener(listener, wParam);
+    ToggleListener(listener, wParam, occurrence);
     return;
   }
   log_.Write("command", fields);
@@ -255,7 +267,8 @@ void ManagerWindow::OnCommand(WPARAM wParam, LPARAM lParam) {
   }
 }
 
-void ManagerWindow::ToggleListener(Listener listener, WPARAM wParam) {
+void ReferenceManagerWindow::ToggleListener(Listener listener, WPARAM wParam,
+                                            unsigned long long occurrence) {
   const ListenerInfo& info = InfoOf(listener);
   // The stored flag, read now, is the listener's state: a flag changed behind the manager's back
   // counts as it stands. Any nonzero flag means on.
@@ -263,7 +276,7 @@ void ManagerWindow::ToggleListener(Listener listener, WPARAM wParam) {
   DWORD now = was != 0 ? 0 : 1;
   listenerOn_[listener] = now;
   std::string stored = "no";
-  if (behaviour_.storesToggle[listener]) {
+  if (behaviour_.storesToggle[listener] || !behaviour_.noStoreWhen.Include(occurrence)) {
     LONG result = StoreListenerFlag(listener, now);
     stored = result == ERROR_SUCCESS ? "yes" : "error-" + Decimal(static_cast<DWORD>(result));
   }
@@ -274,7 +287,7 @@ void ManagerWindow::ToggleListener(Listener listener, WPARAM wParam) {
 }
 
 // A small modeless window, reused while it is open: the caller's send returns at once.
-void ManagerWindow::ShowNote(const char* title, const std::string& text) {
+void ReferenceManagerWindow::ShowNote(const char* title, const std::string& text) {
   if (behaviour_.quiet) {
     return;
   }
@@ -294,7 +307,7 @@ void ManagerWindow::ShowNote(const char* title, const std::string& text) {
   InvalidateRect(note_, nullptr, TRUE);
 }
 
-void ManagerWindow::CloseAfterQuit() {
+void ReferenceManagerWindow::CloseAfterQuit() {
   DWORD delay = behaviour_.closeDelayMs;
   log_.Write("close", delay == kNever ? std::string("delay=never") : "delay=" + Decimal(delay));
   if (delay == kNever) {
@@ -307,7 +320,7 @@ void ManagerWindow::CloseAfterQuit() {
   }
 }
 
-void ManagerWindow::CloseNow() {
+void ReferenceManagerWindow::CloseNow() {
   if (window_ == nullptr) {
     return;
   }
@@ -320,7 +333,7 @@ void ManagerWindow::CloseNow() {
   log_.Write("window-destroyed", PerformanceCounterNow(), "");
 }
 
-void ManagerWindow::Paint() {
+void ReferenceManagerWindow::Paint() {
   PAINTSTRUCT paint;
   HDC context = BeginPaint(window_, &paint);
   std::string lines[] = {
@@ -338,7 +351,7 @@ void ManagerWindow::Paint() {
   EndPaint(window_, &paint);
 }
 
-void ManagerWindow::Hang(const std::string& fields) {
+void ReferenceManagerWindow::Hang(const std::string& fields) {
   log_.Write("hang", fields);
   // Never returns, and pumps nothing: every send to this window waits until the process ends.
   for (;;) {
@@ -350,7 +363,7 @@ void ManagerWindow::Hang(const std::string& fields) {
 // the 1 of a failed window.
 const UINT kExitedOnCommand = 3;
 
-void ManagerWindow::ExitUnanswered(const std::string& fields) {
+void ReferenceManagerWindow::ExitUnanswered(const std::string& fields) {
   log_.Write("exit-on-command", fields);
   log_.Write("exit", "code=" + Decimal(kExitedOnCommand));
   // Gone in the middle of the send, as a manager that crashes: no reply, no window-destroyed, and
@@ -358,13 +371,14 @@ void ManagerWindow::ExitUnanswered(const std::string& fields) {
   ExitProcess(kExitedOnCommand);
 }
 
-void ManagerWindow::AnswerLate(WPARAM command, const std::string& fields) {
+void ReferenceManagerWindow::AnswerLate(WPARAM command, unsigned long long occurrence,
+                                        const std::string& fields) {
   auto late = behaviour_.lateMs.find(static_cast<DWORD>(command));
-  if (late == behaviour_.lateMs.end()) {
+  if (late == behaviour_.lateMs.end() || !late->second.when.Include(occurrence)) {
     return;
   }
-  log_.Write("late", fields + " delay=" + Decimal(late->second));
+  log_.Write("late", fields + " delay=" + Decimal(late->second.value));
   // Inside the window procedure, pumping nothing: the sender waits the whole time, and every
   // other send to the window waits behind it.
-  Sleep(late->second);
+  Sleep(late->second.value);
 }

@@ -1,4 +1,4 @@
-#include "launch_switches.h"
+#include "command_line_switches.h"
 
 namespace {
 

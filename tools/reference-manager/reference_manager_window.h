@@ -3,20 +3,21 @@
 #pragma once
 
 #include "behaviour.h"
-#include "launch_switches.h"
+#include "command_line_switches.h"
 #include "manager_log.h"
 #include "single_instance.h"
 
 #include <windows.h>
 
+#include <map>
 #include <string>
 
-class ManagerWindow {
+class ReferenceManagerWindow {
  public:
-  ManagerWindow(const Behaviour& behaviour, const LaunchSwitches& switches, const ManagerLog& log,
-                InstanceMark& mark);
-  ManagerWindow(const ManagerWindow&) = delete;
-  ManagerWindow& operator=(const ManagerWindow&) = delete;
+  ReferenceManagerWindow(const Behaviour& behaviour, const LaunchSwitches& switches,
+                         const ManagerLog& log, InstanceMark& mark);
+  ReferenceManagerWindow(const ReferenceManagerWindow&) = delete;
+  ReferenceManagerWindow& operator=(const ReferenceManagerWindow&) = delete;
 
   // Registers the classes, creates and shows the window; logs "window-created".
   bool Create(HINSTANCE instance, int show);
@@ -29,16 +30,16 @@ class ManagerWindow {
 
   LRESULT OnApiMessage(WPARAM command, LPARAM argument);
   void OnCommand(WPARAM wParam, LPARAM lParam);
-  DWORD UsualReply(WPARAM command) const;
+  DWORD UsualReply(WPARAM command, QuitMode quit) const;
   void Act(WPARAM command, LPARAM argument);
-  void ToggleListener(Listener listener, WPARAM wParam);
+  void ToggleListener(Listener listener, WPARAM wParam, unsigned long long occurrence);
   void ShowNote(const char* title, const std::string& text);
   void CloseAfterQuit();
   void CloseNow();
   void Paint();
   [[noreturn]] void Hang(const std::string& fields);
   [[noreturn]] void ExitUnanswered(const std::string& fields);
-  void AnswerLate(WPARAM command, const std::string& fields);
+  void AnswerLate(WPARAM command, unsigned long long occurrence, const std::string& fields);
 
   const Behaviour& behaviour_;
   const LaunchSwitches& switches_;
@@ -49,4 +50,9 @@ class ManagerWindow {
   HMENU listenerMenu_ = nullptr;
   HWND note_ = nullptr;
   DWORD listenerOn_[kListenerCount] = {};  // as shown; the settings hold the truth
+  // How many times each sub-command and each WM_COMMAND identifier has come in this process, the
+  // one being handled included: one count for each command, which every misbehaviour acting on
+  // it reads (a listener's toggles are its identifier's).
+  std::map<DWORD, unsigned long long> commandsSeen_;
+  std::map<WORD, unsigned long long> menuIdsSeen_;
 };
