@@ -20,8 +20,8 @@
 ;   ${BLAPI_ResultName}       CODE NAME              the name of any code below
 ;
 ; CODE, NAME, VERSION, STATE and LASTERROR are variables the macro writes ($0, $R1, a Var of
-; yours); every other register keeps its value. Compare codes as numbers:
-; ${If} $0 = ${BL_ERR_STOP_FAILED}. LASTERROR is 0 where blapi.h promises nothing (after BL_OK,
+; yours); every other register keeps its value. CODE is written in decimal (BL_ERR_STOP_FAILED is
+; 268435462); compare it as a number: ${If} $0 = ${BL_ERR_STOP_FAILED}. LASTERROR is 0 where blapi.h promises nothing (after BL_OK,
 ; BL_ERR_NOT_RUNNING and BL_ERR_NOT_CONFIRMED, and after the BLAPI_ERR_ codes).
 ;
 ; No step waits without a bound. A System::Call into BLAPI.dll waits as long as the manager's
@@ -263,7 +263,7 @@ Var BLAPI_Unused_
   ${Else}
     StrCpy $3 0
   ${EndIf}
-  StrCpy $0 $4
+  IntOp $0 $4 + 0  ; in decimal, as every CODE
   StrCpy $2 $5
   StrCpy $1 $3
   Pop $5
@@ -315,7 +315,7 @@ Var BLAPI_Unused_
   ${If} $BLAPI_WasRunning == 1
     !insertmacro BLAPI_Start `${FLAGS}` `${CODE}` `${NAME}` `${LASTERROR}`
   ${Else}
-    StrCpy ${CODE} ${BL_OK}
+    StrCpy ${CODE} 0
     StrCpy ${NAME} BL_OK
     StrCpy ${LASTERROR} 0
   ${EndIf}
@@ -350,7 +350,7 @@ Var BLAPI_Unused_
     StrCpy $0 -1
   ${EndIf}
   ${If} $0 = -1
-    StrCpy $0 ${BLAPI_ERR_BAD_ARGUMENT}
+    IntOp $0 ${BLAPI_ERR_BAD_ARGUMENT} + 0
   ${Else}
     ; A DLL or function not found pushes no last error: the mark below tells.
     Push blapi-mark
@@ -359,7 +359,7 @@ Var BLAPI_Unused_
     StrCmp $2 blapi-mark +2
     Pop $BLAPI_Unused_  ; the mark
     ${If} $0 == "error"
-      StrCpy $0 ${BLAPI_ERR_NO_LIBRARY}
+      IntOp $0 ${BLAPI_ERR_NO_LIBRARY} + 0
       StrCpy $1 ""
       StrCpy $2 0
     ${ElseIf} $0 <> ${BL_ERR_BAD_CONN_TYPE}
@@ -389,7 +389,7 @@ Var BLAPI_Unused_
   Push $1
   System::Call '$PLUGINSDIR\BLAPI.dll::BlGetApiVersion(*i .r1) i .r0 ?u'
   ${If} $0 == "error"
-    StrCpy $0 ${BLAPI_ERR_NO_LIBRARY}
+    IntOp $0 ${BLAPI_ERR_NO_LIBRARY} + 0
     StrCpy $1 ""
   ${EndIf}
   !insertmacro BLAPI_RETURN2_
