@@ -21,8 +21,9 @@
 ;
 ; CODE, NAME, VERSION, STATE and LASTERROR are variables the macro writes ($0, $R1, a Var of
 ; yours); every other register keeps its value. CODE is written in decimal (BL_ERR_STOP_FAILED is
-; 268435462); compare it as a number: ${If} $0 = ${BL_ERR_STOP_FAILED}. LASTERROR is 0 where blapi.h promises nothing (after BL_OK,
-; BL_ERR_NOT_RUNNING and BL_ERR_NOT_CONFIRMED, and after the BLAPI_ERR_ codes).
+; 268435462); compare it as a number: ${If} $0 = ${BL_ERR_STOP_FAILED}. LASTERROR is 0 where
+; blapi.h promises nothing (after BL_OK, BL_ERR_NOT_RUNNING and BL_ERR_NOT_CONFIRMED, and after
+; the BLAPI_ERR_ codes).
 ;
 ; No step waits without a bound. A System::Call into BLAPI.dll waits as long as the manager's
 ; window procedure does, and nsExec's own /TIMEOUT counts only the time without output, so every
@@ -41,10 +42,11 @@
 ; BLAPI.dll directly, by its full path, since they send nothing and return at once.
 ;
 ; Before including this header, define BLAPI_BIN as the folder that holds the BLAPI.dll and
-; blctl.exe of the installer's architecture (x86\bin for an installer of the default target, x64\bin
-; for Target amd64-unicode): ${BLAPI_Extract} packs both into the installer and unpacks them into
-; $PLUGINSDIR, where the other steps find them. Call it once, in .onInit or before the first step.
-; The steps are for the installer's own sections and functions, not for an uninstaller.
+; blctl.exe of the installer's architecture (x86\bin for an installer of the default target,
+; x64\bin for Target amd64-unicode): ${BLAPI_Extract} packs both into the installer and unpacks
+; them into $PLUGINSDIR, where the other steps find them. Call it once, in .onInit or before the
+; first step. The steps are for the installer's own sections and functions, not for an
+; uninstaller.
 
 !ifndef BLAPI_NSH
 !define BLAPI_NSH

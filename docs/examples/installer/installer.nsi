@@ -79,7 +79,8 @@ Function .onInit
   IntOp $Value $Value >> 16
   ${If} $Code <> ${BL_OK}
   ${OrIf} $Value <> 1
-    !insertmacro EXIT_WITH ${EXIT_NO_MANAGER_LINK} "The installer's BLAPI.dll is not usable: $CodeName."
+    !insertmacro EXIT_WITH ${EXIT_NO_MANAGER_LINK} \
+      "The installer's BLAPI.dll is not usable: $CodeName."
   ${EndIf}
 FunctionEnd
 
