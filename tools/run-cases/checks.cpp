@@ -134,6 +134,8 @@ void CheckOnce(const std::vector<LogItem>& items, const std::vector<LogLine>& li
   }
 }
 
+// A path that is not full is taken from the kit's working folder, which the program inherits: it
+// names the file the program would have made with that path.
 void CheckFiles(const char* key, const std::vector<std::string>& paths, bool exist,
                 const std::string& caseFolder, std::vector<std::string>* failures) {
   for (const std::string& given : paths) {

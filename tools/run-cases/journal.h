@@ -2,7 +2,8 @@
 // the log's lines in order, one object per line: "event", "pid" (a number), "ms" (milliseconds
 // since the kit started the case, a number, from the line's qpc and the log's frequency) and then
 // each field of the line by its name, its value a string exactly as the log writes it (a
-// bracketed value without its brackets), converted from the ANSI code page to UTF-8.
+// bracketed value without its brackets), converted from the ANSI code page to UTF-8. A line
+// without a decimal pid or qpc (the manager writes none) has null there.
 #pragma once
 
 #include <windows.h>

@@ -232,6 +232,10 @@ TEST_P(BadCaseFileTest, IsExit2WithTheSectionAndKeyNamed) {
   std::string path = folder_ + "\\bad.ini";
   if (GetParam().text != nullptr) {
     WriteFile(path, GetParam().text);
+  } else {
+    // The folder's name is made of the process id and a count, both of which an earlier run in
+    // the same prefix may have had: its file goes.
+    DeleteFileA(path.c_str());
   }
   KitRun run = RunKit({path, "--", ClientPath()});
   EXPECT_EQ(run.exitCode, 2u) << run.output;
