@@ -177,11 +177,16 @@ bool ApplySetting(const std::string& name, const std::string& value, Behaviour* 
 // way it is written ("REPLY_1", "reply_0x1"), the others by their name in capitals.
 using VariableId = std::pair<std::string, DWORD>;
 
+// The sub-command <n> of a name that begins with `prefix` (REPLY_ or LATE_) and goes on with <n>.
+bool CommandOfName(const std::string& name, const char* prefix, DWORD* command) {
+  return StartsWithIgnoringCase(name, prefix) &&
+         ParseNumber(name.substr(std::strlen(prefix)), command);
+}
+
 VariableId IdOf(const std::string& name) {
   DWORD command = 0;
   for (const char* prefix : {kReplyPrefix, kLatePrefix}) {
-    if (StartsWithIgnoringCase(name, prefix) &&
-        ParseNumber(name.substr(std::strlen(prefix)), &command)) {
+    if (CommandOfName(name, prefix, &command)) {
       return {prefix, command};
     }
   }
@@ -200,12 +205,10 @@ VariableId IdOf(const std::string& name) {
 Occurrences* OccurrencesOf(const std::string& name, Behaviour* behaviour, bool* takesTimes) {
   *takesTimes = true;
   DWORD command = 0;
-  if (StartsWithIgnoringCase(name, kReplyPrefix) &&
-      ParseNumber(name.substr(sizeof kReplyPrefix - 1), &command)) {
+  if (CommandOfName(name, kReplyPrefix, &command)) {
     return &behaviour->replies[command].when;
   }
-  if (StartsWithIgnoringCase(name, kLatePrefix) &&
-      ParseNumber(name.substr(sizeof kLatePrefix - 1), &command)) {
+  if (CommandOfName(name, kLatePrefix, &command)) {
     return &behaviour->lateMs[command].when;
   }
   std::string key = name.substr(sizeof kPrefix - 1);
