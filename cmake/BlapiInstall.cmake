@@ -6,6 +6,7 @@
 #   lib/pkgconfig/blapi.pc            for pkg-config
 #   lib/cmake/blapi/                  CMake package: find_package(blapi CONFIG), blapi::blapi
 #   include/blapi.h                   the header, the same for every architecture
+#   include/blapi.nsh                 the manager's steps for NSIS installers, likewise
 # Nothing in the installed files names the prefix: the package config and blapi.pc find the tree
 # from where they lie, so the tree can be moved or unpacked anywhere.
 #
@@ -22,7 +23,8 @@ install(FILES
   ${BLAPI_DEF}
   DESTINATION lib
 )
-install(FILES ${PROJECT_SOURCE_DIR}/include/blapi.h DESTINATION include)
+install(FILES ${PROJECT_SOURCE_DIR}/include/blapi.h ${PROJECT_SOURCE_DIR}/include/blapi.nsh
+  DESTINATION include)
 
 install(EXPORT blapiTargets
   NAMESPACE blapi::

@@ -6,6 +6,8 @@
 #                         testing/README.txt (docs/testing-clients.md without the lines that mark
 #                         the source tree's copies) and the page's example in testing/example/
 #                         (docs/examples/client-test)
+#   installer/            README.txt (docs/installers.md without those lines) and the example
+#                         installer in installer/example/ (docs/examples/installer)
 # <version> is the product version, which the installed package version file carries from
 # project(VERSION); both trees must have the same. `make dist` runs this:
 #
@@ -69,6 +71,10 @@ include(${SOURCE_DIR}/cmake/dist/testing_readme.cmake)
 blapi_write_testing_readme(${SOURCE_DIR}/docs/testing-clients.md ${stage}/${name}/testing/README.txt)
 file(GLOB example_files ${SOURCE_DIR}/docs/examples/client-test/*)
 file(COPY ${example_files} DESTINATION ${stage}/${name}/testing/example)
+# The installers' page and its example installer, likewise.
+blapi_write_testing_readme(${SOURCE_DIR}/docs/installers.md ${stage}/${name}/installer/README.txt)
+file(GLOB installer_files ${SOURCE_DIR}/docs/examples/installer/*)
+file(COPY ${installer_files} DESTINATION ${stage}/${name}/installer/example)
 
 set(archive ${OUTPUT_DIR}/${name}.zip)
 file(REMOVE ${archive})

@@ -2,7 +2,8 @@
 # then checks it as a user receives it: its listing is exactly the one below, and unpacked, each
 # BLAPI.dll is of its folder's architecture and the very file its build made, README.txt
 # names the version, and testing/ holds the case runner beside the reference manager, the testing
-# page without the source tree's markers, and its example as the tree has them.
+# page without the source tree's markers, and its example as the tree has them; installer/ the
+# installers' page and its example installer likewise.
 #
 #   cmake -DSOURCE_DIR=. -DBUILD_32=build/windows -DBUILD_64=build/windows64
 #         -DOUTPUT_DIR=build/windows64/dist-test -DVERSION=1.1
@@ -37,6 +38,12 @@ file(GLOB example_files RELATIVE ${SOURCE_DIR}/docs/examples/client-test
      ${SOURCE_DIR}/docs/examples/client-test/*)
 foreach(file IN LISTS example_files)
   list(APPEND expected ${name}/testing/example/${file})
+endforeach()
+list(APPEND expected ${name}/installer/README.txt)
+file(GLOB installer_files RELATIVE ${SOURCE_DIR}/docs/examples/installer
+     ${SOURCE_DIR}/docs/examples/installer/*)
+foreach(file IN LISTS installer_files)
+  list(APPEND expected ${name}/installer/example/${file})
 endforeach()
 foreach(arch x86 x64)
   foreach(file IN LISTS tree_files)
@@ -109,9 +116,18 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${root}/testing/README
 if(NOT differs EQUAL 0)
   message(FATAL_ERROR "testing/README.txt is not docs/testing-clients.md without its markers")
 endif()
+blapi_write_testing_readme(${SOURCE_DIR}/docs/installers.md ${OUTPUT_DIR}/installer-readme.txt)
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${root}/installer/README.txt
+                        ${OUTPUT_DIR}/installer-readme.txt RESULT_VARIABLE differs)
+if(NOT differs EQUAL 0)
+  message(FATAL_ERROR "installer/README.txt is not docs/installers.md without its markers")
+endif()
 set(copies "")
 foreach(file IN LISTS example_files)
   list(APPEND copies testing/example/${file} docs/examples/client-test/${file})
+endforeach()
+foreach(file IN LISTS installer_files)
+  list(APPEND copies installer/example/${file} docs/examples/installer/${file})
 endforeach()
 while(copies)
   list(POP_FRONT copies packed source)

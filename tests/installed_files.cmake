@@ -3,6 +3,7 @@
 set(blapi_installed_files
   bin/BLAPI.dll
   include/blapi.h
+  include/blapi.nsh
   lib/BLAPI.lib
   lib/blapi.def
   lib/cmake/blapi/blapiConfig.cmake

@@ -26,7 +26,7 @@ if(NOT installed STREQUAL expected)
 endif()
 
 foreach(file IN LISTS installed)
-  if(file MATCHES "\\.(cmake|pc|def|h)$")
+  if(file MATCHES "\\.(cmake|pc|def|h|nsh)$")
     file(READ ${staging}/${file} text)
     string(FIND "${text}" "${staging}" at)
     if(at GREATER_EQUAL 0)
