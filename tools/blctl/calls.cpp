@@ -59,10 +59,8 @@ void NoteCopiesWithoutWindow() {
        manager_processes::CopiesWithoutWindow(program, manager_processes::ManagerWindows())) {
     std::string end = EndCommand(copy.processId) + " /F";
     Note("copy without window",
-         "process " + std::to_string(copy.processId) + " of \"" + copy.program +
-             "\" runs without a manager window (a start that timed out leaves one running); end "
-             "it: " +
-             end,
+         "process " + std::to_string(copy.processId) + " of " + QuotedShown(copy.program) +
+             " runs without a manager window; end it: " + end,
          {{"pid", copy.processId}, {"program", out::Utf8(copy.program)}, {"end", end}});
   }
 }

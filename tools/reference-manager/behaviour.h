@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <number_text.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -52,5 +54,5 @@ struct Behaviour {
 // understood leaves the well-behaved default in place and is marked so for the log.
 Behaviour ReadBehaviour();
 
-// "123" or "0x7B": a 32-bit unsigned number, nothing else around it.
-bool ParseNumber(const std::string& text, DWORD* value);
+// "123" or "0x7B": a 32-bit unsigned number, nothing else around it (as every tool reads one).
+using tool_shared::ParseNumber;

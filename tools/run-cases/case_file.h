@@ -7,6 +7,7 @@
 #include "stored_value.h"
 
 #include <manager/manager_settings.h>
+#include <number_text.h>
 #include <windows.h>
 
 #include <string>
@@ -44,7 +45,7 @@ bool ReadCaseFile(const std::string& path, std::vector<Case>* cases, std::string
 // The parts of `text` between the separators (one part when there is none).
 std::vector<std::string> SplitText(const std::string& text, const std::string& separator);
 
-// "123" or "0x7B": a 32-bit unsigned number and nothing else.
-bool ParseNumber(const std::string& text, DWORD* value);
+// "123" or "0x7B": a 32-bit unsigned number and nothing else (as every tool reads one).
+using tool_shared::ParseNumber;
 
 }  // namespace run_cases

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <untrusted_text.h>
+
 #include <cstdio>
 
 namespace run_cases {
@@ -13,11 +15,8 @@ std::string Seconds(double seconds) {
   return text;
 }
 
-std::string ByteEscape(unsigned char byte) {
-  char text[8];
-  std::snprintf(text, sizeof text, "\\x%02X", byte);
-  return text;
-}
+// A byte that XML cannot carry, shown as the tools show any byte they escape.
+using tool_shared::ByteEscape;
 
 void AppendUtf8(unsigned long code, std::string* out) {
   if (code < 0x80) {

@@ -3,9 +3,11 @@
 #include "case_file.h"
 
 #include <platform/owned_handle.h>
+#include <whole_file.h>
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace run_cases {
@@ -47,21 +49,6 @@ bool FromHex(const std::string& text, std::string* bytes) {
       return false;
     }
     *bytes += static_cast<char>(high * 16 + low);
-  }
-  return true;
-}
-
-bool ReadWholeFile(const std::string& path, std::string* text) {
-  FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.IsValid()) {
-    return false;
-  }
-  text->clear();
-  char buffer[4096];
-  DWORD got = 0;
-  while (ReadFile(file.Get(), buffer, sizeof buffer, &got, nullptr) && got > 0) {
-    text->append(buffer, got);
   }
   return true;
 }
@@ -111,12 +98,12 @@ bool SaveSettings(const std::string& path, std::string* error) {
 }
 
 bool RestoreSettings(const std::string& path, std::string* error) {
-  std::string text;
-  if (!ReadWholeFile(path, &text)) {
+  std::optional<std::string> text = tool_shared::ReadWholeFile(path);
+  if (!text) {
     *error = SystemError(("cannot read " + path).c_str(), GetLastError());
     return false;
   }
-  std::vector<std::string> lines = SplitText(text, "\n");
+  std::vector<std::string> lines = SplitText(*text, "\n");
   if (lines.empty() || lines[0] != kHeader) {
     *error = path + " is not a file of saved settings";
     return false;
