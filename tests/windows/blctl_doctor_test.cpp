@@ -599,4 +599,88 @@ TEST_F(BlctlDoctorHints, StatusAndAppStartShowAStoredPathAsOneText) {
   }
 }
 
+// --- the two expansions of a 64-bit prefix --------------------------------------------------
+
+std::string Variable(const char* name) {
+  char value[MAX_PATH] = {};
+  DWORD length = GetEnvironmentVariableA(name, value, sizeof value);
+  return length > 0 && length < sizeof value ? std::string(value, length) : std::string();
+}
+
+// A file at `folder`\BlapiExpansionTest\m.exe, or none; the folder goes with it.
+void PlaceFile(const std::string& folder, bool present) {
+  std::string directory = folder + "\\BlapiExpansionTest";
+  std::string file = directory + "\\m.exe";
+  if (!present) {
+    DeleteFileA(file.c_str());
+    RemoveDirectoryA(directory.c_str());
+    return;
+  }
+  CreateDirectoryA(directory.c_str(), nullptr);
+  HANDLE handle = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(handle, INVALID_HANDLE_VALUE) << file;
+  CloseHandle(handle);
+}
+
+// %ProgramFiles% and %CommonProgramFiles% name other folders for 32-bit and 64-bit programs in a
+// 64-bit prefix: doctor, of either architecture, shows both and stores the one whose file exists;
+// where both or neither exist, it says so in words. (A 32-bit prefix has one expansion: skipped.)
+TEST_F(BlctlDoctorHints, AProgramFilesPathExpandsToTheFolderWhoseFileExists) {
+  struct View {
+    const char* variable;
+    std::string sixtyFour;
+    std::string thirtyTwo;
+  };
+  const View views[] = {
+      {"%ProgramFiles%", Variable("ProgramW6432"), Variable("ProgramFiles(x86)")},
+      {"%CommonProgramFiles%", Variable("CommonProgramW6432"), Variable("CommonProgramFiles(x86)")},
+  };
+  if (views[0].sixtyFour.empty() || views[0].thirtyTwo.empty()) {
+    GTEST_SKIP() << "a 32-bit prefix: every program expands these alike";
+  }
+  for (const View& view : views) {
+    for (int present = 0; present < 4; ++present) {
+      bool sixtyFour = (present & 1) != 0;
+      bool thirtyTwo = (present & 2) != 0;
+      SCOPED_TRACE(std::string(view.variable) + (sixtyFour ? ", 64-bit file" : "") +
+                   (thirtyTwo ? ", 32-bit file" : ""));
+      PlaceFile(view.sixtyFour, sixtyFour);
+      PlaceFile(view.thirtyTwo, thirtyTwo);
+      ASSERT_TRUE(test_registry::DeleteSettings());
+      std::string stored = std::string(view.variable) + "\\BlapiExpansionTest\\m.exe";
+      test_registry::PutValue(kCoreKey, manager_settings::kPathValue, REG_EXPAND_SZ, stored + '\0');
+      json check = CheckNamed(DoctorJson(), "path");
+      ASSERT_EQ(check["result"], "problem") << check.dump();
+      std::string message = check["message"];
+      std::string sixtyFourPath = view.sixtyFour + "\\BlapiExpansionTest\\m.exe";
+      std::string thirtyTwoPath = view.thirtyTwo + "\\BlapiExpansionTest\\m.exe";
+      EXPECT_TRUE(Contains(message, "64-bit programs: \"" + sixtyFourPath + "\"")) << message;
+      EXPECT_TRUE(Contains(message, "32-bit programs: \"" + thirtyTwoPath + "\"")) << message;
+      std::vector<std::string> commands = Commands(check);
+      std::string hint = check["hint"];
+      if (sixtyFour != thirtyTwo) {
+        ASSERT_EQ(commands.size(), 1u) << check.dump();
+        std::string meant = sixtyFour ? sixtyFourPath : thirtyTwoPath;
+        EXPECT_TRUE(Contains(commands[0], QuotedForReg(meant))) << commands[0];
+        ASSERT_TRUE(RunAsBatch(commands));
+        auto value = test_registry::GetValue(kCoreKey, manager_settings::kPathValue);
+        ASSERT_TRUE(value.has_value());
+        EXPECT_EQ(value->type, static_cast<DWORD>(REG_SZ));
+        EXPECT_EQ(value->data, meant + '\0');
+      } else if (sixtyFour) {
+        EXPECT_TRUE(commands.empty()) << check.dump();
+        EXPECT_TRUE(Contains(hint, "both files exist")) << hint;
+      } else {
+        EXPECT_TRUE(Contains(message, "no file exists at either")) << message;
+        for (const std::string& command : commands) {
+          EXPECT_FALSE(Contains(command, "BlapiExpansionTest")) << command;
+        }
+      }
+    }
+    PlaceFile(view.sixtyFour, false);
+    PlaceFile(view.thirtyTwo, false);
+  }
+}
+
 }  // namespace
