@@ -193,17 +193,16 @@ std::string WaitedText(const sys::SendResult& send) {
   std::snprintf(seconds, sizeof seconds, "%.2f", static_cast<double>(send.milliseconds) / 1000.0);
   if (send.milliseconds + 100 < kProbeMilliseconds) {
     return std::string("the send gave up after ") + seconds +
-           " s, as the system counts its window as hung; the limit is " +
-           std::to_string(kProbeMilliseconds / 1000) + " s";
+           " s, as it does at once on a window that the system counts as hung (the limit is " +
+           std::to_string(kProbeMilliseconds / 1000) + " s)";
   }
-  return std::string("waited ") + seconds + " s, the limit";
+  return std::string("the send waited ") + seconds + " s, the limit";
 }
 
 // A bounded query the manager did not answer in time: it hangs on it.
 void ReportUnanswered(Report& report, const char* check, const std::string& process,
                       const char* query, const sys::SendResult& send, DWORD processId) {
-  report.Problem(check,
-                 process + " did not answer the " + query + " query (" + WaitedText(send) + ")",
+  report.Problem(check, process + " did not answer the " + query + " query: " + WaitedText(send),
                  EndHint(processId));
 }
 
@@ -265,8 +264,8 @@ std::vector<manager_processes::ManagerWindow> CheckWindows(Report& report) {
     std::string process = ProcessText(window.processId, window.program);
     if (!probe.answered) {
       report.Problem("answers",
-                     process + " does not answer (" + WaitedText(probe) +
-                         "): it hangs, and every call that sends to it waits with it",
+                     process + " does not answer: " + WaitedText(probe) +
+                         "; it hangs, and every call that sends to it waits with it",
                      EndHint(window.processId));
       continue;
     }
