@@ -38,7 +38,6 @@ using doctor::PathHint;
 using doctor::PermissionsHint;
 using doctor::RegAdd;
 using doctor::Report;
-using doctor::StorePathHint;
 
 std::string ProcessText(DWORD processId, const std::string& program) {
   return "process " + std::to_string(processId) +
