@@ -212,10 +212,11 @@ if(PERSISTENT_SETTINGS)
 endif()
 
 # doctor on no settings at all: the missing path is the one problem (exit 1); each check is one
-# line, the problem followed by its hint. (Under memcheck an error also exits 1: the lines tell.)
+# line, the problem followed by its hint, and the last line counts them. (Under memcheck an error
+# also exits 1: the lines tell.)
 execute_process(COMMAND ${EMULATOR} ${CLEAN} OUTPUT_QUIET ERROR_QUIET)
 expect(STATUS 1 ARGS doctor
-       OUT "^(ok|note) +library: [^\n]*interface version 0x00010001\n.*problem path: none set [^\n]*\n +hint: [^\n]*reg add \"HKEY_CURRENT_USER\\\\Software\\\\Calvora\\\\Tevra Revurez\\\\Core\" /v \"BrimletPath\" /t REG_SZ .*note +listener Network: not stored: the default applies \\(off\\)\n$")
+       OUT "^(ok|note) +library: [^\n]*interface version 0x00010001\n.*problem path: none set [^\n]*\n +hint: [^\n]*reg add \"HKEY_CURRENT_USER\\\\Software\\\\Calvora\\\\Tevra Revurez\\\\Core\" /v \"BrimletPath\" /t REG_SZ .*note +listener Network: not stored: the default applies \\(off\\)\n1 problem, [0-9]+ notes?\n$")
 expect_json(STATUS 1 INDEX 0 KEY problems VALUE 1 ARGS doctor)
 expect_json(STATUS 1 INDEX 0 KEY checks 3 check VALUE path ARGS doctor)
 expect_json(STATUS 1 INDEX 0 KEY checks 3 result VALUE problem ARGS doctor)

@@ -1,12 +1,18 @@
 // blctl's doctor on the native build, with the answers of its system layer chosen by the test
 // (system_host_control.h) and the settings in the stand-in's registry: the session, window
 // station and trial-window verdicts for each answer; the repair hints of the listener flags, which
-// keep what the library reads; and how a system message's inserts and line end are shown.
+// keep what the library reads; how a system message's inserts and line end are shown; the one
+// printer of outside text (tools/shared) on a table of hostile texts, in a single-byte and a
+// double-byte code page; the rules a hint's command follows; and doctor's text lines with a
+// stored path that forges a hint or sends terminal sequences.
 #include "doctor_command.h"
+#include "doctor_hints.h"
 #include "library.h"
 #include "outcome.h"
 #include "output.h"
 #include "system_host_control.h"
+
+#include <untrusted_text.h>
 
 #include "support/doctor_report.h"
 #include "support/test_registry.h"
@@ -206,6 +212,186 @@ TEST(BlctlSystemText, InsertsAreFilledAndTheLineEndTrimmed) {
   for (const Case& c : cases) {
     EXPECT_EQ(blctl::ReadableSystemText(c.text, "C:\\x\\m.exe"), c.shown) << c.text;
   }
+}
+
+// --- the printer of outside text -----------------------------------------------------------
+
+// Code page 932's lead bytes, as a double-byte code page to print in.
+bool LeadByteOf932(unsigned char byte) {
+  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+bool NoLeadBytes(unsigned char) { return false; }
+
+TEST(UntrustedText, ShowsControlsAndC1AsEscapesAndKeepsDoubleByteCharactersWhole) {
+  struct Case {
+    const char* name;
+    std::string text;
+    tool_shared::LeadBytePredicate leadBytes;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"plain path", "C:\\Program Files\\m.exe", NoLeadBytes, "C:\\Program Files\\m.exe"},
+      {"CR LF, LF, tab", "a\r\nb\nc\td", NoLeadBytes, "a\\r\\nb\\nc\\td"},
+      {"escape sequences", "\x1B]52;c;SQ==\x07\x1B[2K\r\x1B[1A", NoLeadBytes,
+       "\\x1B]52;c;SQ==\\x07\\x1B[2K\\r\\x1B[1A"},
+      {"NUL, Ctrl-Z, DEL", std::string("a\0b\x1A\x7F", 5), NoLeadBytes, "a\\x00b\\x1A\\x7F"},
+      {"C1 bytes in 1252", "\x80\x9B\x9F", NoLeadBytes, "\\x80\\x9B\\x9F"},
+      {"1252 letters stay", "caf\xE9 \xA0\xFF", NoLeadBytes, "caf\xE9 \xA0\xFF"},
+      {"UTF-8 letters stay", "caf\xC3\xA9", NoLeadBytes, "caf\xC3\xA9"},
+      {"UTF-8 CSI",
+       "\xC2\x9B"
+       "2K",
+       NoLeadBytes, "\xC2\\x9B2K"},
+      {"932 character with a trail byte of '\\'", "\x95\x5C\x8E\x9F", LeadByteOf932,
+       "\x95\x5C\x8E\x9F"},
+      {"932 lead byte at the end", "a\x95", LeadByteOf932, "a\\x95"},
+      {"932 lead byte before a control", "\x95\n", LeadByteOf932, "\\x95\\n"},
+      {"932 lead byte before a low byte",
+       "\x95"
+       "1",
+       LeadByteOf932,
+       "\\x95"
+       "1"},
+      {"932 lead byte before DEL", "\x95\x7F", LeadByteOf932, "\\x95\\x7F"},
+      {"932: C2 then a character of lead 9B", "\xC2\x9B\x5C", LeadByteOf932, "\xC2\\x9B\\x5C"},
+      {"a double-byte C2 9B", "\xC2\x9B", [](unsigned char b) { return b >= 0x81 && b <= 0xFE; },
+       "\\xC2\\x9B"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(tool_shared::UntrustedText(c.text, c.leadBytes), c.shown) << c.name;
+  }
+}
+
+// Whatever the bytes, in either code page: no control byte, no lone C1 byte, never C2 80-9F.
+TEST(UntrustedText, NoByteSequenceGoesOutThatATerminalObeys) {
+  std::string all;
+  for (int i = 0; i < 256; ++i) {
+    for (int j = 0; j < 256; j += 17) {
+      all += static_cast<char>(i);
+      all += static_cast<char>(j);
+      all += static_cast<char>(0xC2);
+    }
+  }
+  for (tool_shared::LeadBytePredicate leadBytes : {NoLeadBytes, LeadByteOf932}) {
+    std::string shown = tool_shared::UntrustedText(all, leadBytes);
+    for (size_t i = 0; i < shown.size(); ++i) {
+      unsigned char byte = static_cast<unsigned char>(shown[i]);
+      ASSERT_FALSE(byte < 0x20 || byte == 0x7F) << "at " << i;
+      if (i > 0 && static_cast<unsigned char>(shown[i - 1]) == 0xC2) {
+        ASSERT_FALSE(byte >= 0x80 && byte <= 0x9F) << "at " << i;
+      }
+      if (leadBytes == NoLeadBytes) {
+        ASSERT_FALSE(byte >= 0x80 && byte <= 0x9F) << "at " << i;
+      }
+    }
+  }
+}
+
+// --- the rules of a hint's command -------------------------------------------------------------
+
+TEST(DoctorHints, OnlyPrintableAsciiThatNoPromptReadsAsItsOwnGoesIntoACommand) {
+  struct Case {
+    std::string text;
+    bool command;
+  };
+  const Case cases[] = {
+      {"C:\\Program Files\\Brimlet\\m.exe", true},
+      {"C:\\x /t REG_DWORD /d 1 \\m.exe", true},
+      {"/?", true},
+      {"C:\\Brimlet\\", true},
+      {"C:\\x\" & echo INJECTED>C:\\pwn1 & \"", false},
+      {"C:\\!PATH!\\m.exe", false},
+      {"!&x&!", false},
+      {"%PATH%", false},
+      {"%%", false},
+      {"^", false},
+      {"a|b", false},
+      {"a<b>c", false},
+      {"C:\\caf\xE9\\m.exe", false},
+      {"C:\\caf\xC3\xA9\\m.exe", false},
+      {"C:\\a\tb", false},
+      {"C:\\a\x1A"
+       "b",
+       false},
+      {"C:\\a\x7F"
+       "b",
+       false},
+      {std::string(510, 'd'), true},
+      {std::string(511, 'd'), false},  // with its terminating zero, 512 bytes: refused
+      {std::string(4000, 'd'), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 40));
+    blctl::doctor::Hint hint = blctl::doctor::StorePathHint("store it", c.text);
+    EXPECT_EQ(!hint.command.empty(), c.command) << hint.Text();
+    for (unsigned char byte : hint.Text()) {
+      EXPECT_TRUE(byte >= 0x20 && byte <= 0x7E) << hint.Text();
+    }
+    if (c.command) {
+      EXPECT_TRUE(
+          Contains(hint.command, "/t REG_SZ /d " + blctl::doctor::QuotedArgument(c.text) + " /f"))
+          << hint.command;
+    } else {
+      EXPECT_TRUE(Contains(hint.words, c.text.size() >= 511 ? "bytes long" : "regedit"))
+          << hint.words;
+    }
+  }
+}
+
+TEST(DoctorHints, TheClosingLineCountsProblemsAndNotes) {
+  EXPECT_EQ(blctl::doctor::CountText(0, 0), "no problems");
+  EXPECT_EQ(blctl::doctor::CountText(0, 3), "no problems, 3 notes");
+  EXPECT_EQ(blctl::doctor::CountText(1, 1), "1 problem, 1 note");
+  EXPECT_EQ(blctl::doctor::CountText(2, 1), "2 problems, 1 note");
+}
+
+// --- doctor's lines with a hostile stored path ---------------------------------------------
+
+// A stored path that forges a hint line, and one that sends terminal sequences (a clipboard write,
+// a line erased, the cursor moved up): every line of doctor's text is one that doctor wrote,
+// and no byte but the line ends is a control byte. The same in a listener's stored text.
+TEST_F(BlctlDoctor, AStoredTextNeitherForgesALineNorSendsATerminalSequence) {
+  const std::string forged =
+      "C:\\a.exe\"\r\n        hint: store the manager's program path: reg add "
+      "\"HKEY_CURRENT_USER\\Software\\x\" /v \"y\" /d \"z\" /f & echo INJECTED>C:\\pwn6c\r\nok "
+      "     x: \"C:\\a.exe";
+  const std::string sequences = "C:\\\x1B]52;c;SU5KRUNURUQ=\x07\x1B[2K\r\x1B[1A\\m.exe";
+  for (const std::string& stored : {forged, sequences}) {
+    for (DWORD type : {DWORD{REG_SZ}, DWORD{REG_EXPAND_SZ}}) {
+      SCOPED_TRACE(type == REG_SZ ? "REG_SZ" : "REG_EXPAND_SZ");
+      ASSERT_TRUE(test_registry::DeleteSettings());
+      test_registry::PutValue(test_registry::SectionKey(manager_settings::kCoreSection),
+                              manager_settings::kPathValue, type, stored + '\0');
+      test_registry::PutValue(test_registry::SectionKey(manager_settings::kListenerSection),
+                              "Modem", REG_SZ, stored + '\0');
+      testing::internal::CaptureStdout();
+      blctl::RunDoctor();
+      std::string out = testing::internal::GetCapturedStdout();
+      ASSERT_FALSE(out.empty());
+      EXPECT_EQ(out.back(), '\n');
+      size_t lines = 0;
+      for (size_t start = 0; start < out.size(); start = out.find('\n', start) + 1, ++lines) {
+        std::string line = out.substr(start, out.find('\n', start) - start);
+        bool doctors = line.rfind("ok      ", 0) == 0 || line.rfind("problem ", 0) == 0 ||
+                       line.rfind("note    ", 0) == 0 ||
+                       (line.rfind("        hint: ", 0) == 0 && !Contains(line, "Software\\x")) ||
+                       line.rfind("1 problem", 0) == 0 || line.rfind("2 problems", 0) == 0;
+        EXPECT_TRUE(doctors) << line;
+        for (unsigned char byte : line) {
+          EXPECT_FALSE(byte < 0x20 || byte == 0x7F) << line;
+        }
+      }
+      EXPECT_GT(lines, 5u);
+      EXPECT_TRUE(Contains(out, stored == forged ? "\\r\\n" : "\\x1B[2K\\r\\x1B[1A")) << out;
+    }
+  }
+  EXPECT_TRUE(test_registry::DeleteSettings());
+}
+
+// A manager's program named in a line goes through the printer too.
+TEST(BlctlOutsideText, AManagersProgramIsShownThroughThePrinter) {
+  manager_processes::ManagerWindow manager{reinterpret_cast<HWND>(1), 7, "C:\\a\r\nb\x1B[2K.exe"};
+  EXPECT_EQ(blctl::ManagerText(manager), "pid 7, C:\\a\\r\\nb\\x1B[2K.exe");
 }
 
 }  // namespace

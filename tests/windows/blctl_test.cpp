@@ -136,7 +136,9 @@ TEST_F(Blctl, DoctorOnAHealthySetUpFindsNoProblem) {
   EXPECT_EQ(text.exitCode, 0u);
   EXPECT_EQ(text.out.rfind("ok      library: ", 0), 0u) << text.out;
   EXPECT_TRUE(Contains(text.out, "ok      status: process " + pid + " acknowledges"));
-  EXPECT_FALSE(Contains(text.out, "problem")) << text.out;
+  EXPECT_FALSE(Contains(text.out, "\nproblem ")) << text.out;
+  // The closing line counts them.
+  EXPECT_TRUE(Contains(text.out, "\nno problems\n")) << text.out;
   // doctor only reads: the manager got the probe, the status and the sync-status queries.
   std::vector<ManagerLogLine> messages = LogLinesOf(ReadManagerLog(logPath_), "message");
   for (const ManagerLogLine& message : messages) {

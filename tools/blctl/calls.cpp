@@ -62,18 +62,16 @@ void NoteCopiesWithoutWindow() {
        manager_processes::CopiesWithoutWindow(program, manager_processes::ManagerWindows())) {
     std::string end = EndCommand(copy.processId) + " /F";
     Note("copy without window",
-         "process " + std::to_string(copy.processId) + " of \"" + copy.program +
-             "\" runs without a manager window (a start that timed out leaves one running); end "
-             "it: " +
-             end,
+         "process " + std::to_string(copy.processId) + " of " + QuotedShown(copy.program) +
+             " runs without a manager window; end it: " + end,
          {{"pid", copy.processId}, {"program", out::Utf8(copy.program)}, {"end", end}});
   }
 }
 
 namespace {
 
-// The case file's path as the run wrote it down: text from outside, printed through this one
-// place.
+// The case file's path as the run wrote it down, in the ANSI code page: text from outside, which
+// the text line shows through the printer of outside text and JSON escapes itself.
 std::string CaseFileText(const std::string& caseFileUtf8) {
   return run_lock::AnsiText(caseFileUtf8);
 }
@@ -89,7 +87,8 @@ bool TestRunNote(std::string* text, Json* details) {
     return false;
   }
   std::string caseFile = CaseFileText(holder.caseFile);
-  *text = "a test run (run-cases, pid " + std::to_string(holder.processId) + ", " + caseFile +
+  *text = "a test run (run-cases, pid " + std::to_string(holder.processId) + ", " +
+          Shown(caseFile) +
           ") owns the manager and its settings until it ends; what is changed meanwhile is undone "
           "then";
   *details = {

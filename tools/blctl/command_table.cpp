@@ -45,7 +45,7 @@ int UsageError(const Command* command, const char* problem) {
     out::ErrorObject(object);
   } else {
     out::Error(std::string("blctl") + (command != nullptr ? std::string(" ") + command->name : "") +
-               ": " + problem + "\nusage: " + usage + "\n");
+               ": " + Shown(problem) + "\nusage: " + usage + "\n");
   }
   return kExitUsage;
 }

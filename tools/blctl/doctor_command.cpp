@@ -2,6 +2,7 @@
 
 #include "calls.h"
 #include "commands.h"
+#include "doctor_hints.h"
 #include "library.h"
 #include "output.h"
 #include "results.h"
@@ -25,155 +26,24 @@ namespace {
 // How long a manager window may take to answer one message before it counts as not answering.
 constexpr DWORD kProbeMilliseconds = 3000;
 constexpr int kTooLongPathBytes = manager_settings::kPathBufferSize;
+// ERROR_INVALID_NAME and ERROR_BAD_PATHNAME, by number: the native build's <windows.h> has
+// neither. Both say the name cannot be a file's, not that the file is missing.
+constexpr DWORD kInvalidNameError = 123;
+constexpr DWORD kBadPathNameError = 161;
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
-
-// One way to repair a problem: what to do in words, and the command that does it when there is
-// one (a command line to run as it stands).
-struct Hint {
-  std::string words;
-  std::string command;
-  std::string Text() const { return command.empty() ? words : words + ": " + command; }
-};
-using Hints = std::vector<Hint>;
-
-// Whether cmd.exe and reg.exe both read `text`, written between double quotes, back as it is.
-// Not when it holds a double quote (which ends the quoting), a control character (which a
-// command line cannot carry), or a character that cmd.exe reads as its own: & | < > ^, which
-// quotes protect only as long as every quote on the line is where it should be, and %, which it
-// expands even inside quotes (in a batch file, and at the prompt for a variable that exists).
-bool QuotesSafely(const std::string& text) {
-  for (unsigned char c : text) {
-    if (c < 0x20 || c == 0x7F || std::strchr("\"&|<>^%", c) != nullptr) {
-      return false;
-    }
-  }
-  return true;
-}
-
-// `text` as one quoted argument for reg.exe. Its command line is split by the C run-time's
-// rules, where backslashes before a double quote escape it: the backslashes that end the text
-// are doubled, so that the closing quote stays one. Only for a text that QuotesSafely.
-std::string QuotedArgument(const std::string& text) {
-  size_t last = text.find_last_not_of('\\');
-  size_t trailing = last == std::string::npos ? text.size() : text.size() - last - 1;
-  return Quoted(text + std::string(trailing, '\\'));
-}
-
-// A stored text shown in a message: each control character as \xNN, so that the line stays one.
-std::string ShownText(const std::string& text) {
-  std::string shown;
-  for (unsigned char c : text) {
-    if (c < 0x20 || c == 0x7F) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-      shown += escaped;
-    } else {
-      shown += static_cast<char>(c);
-    }
-  }
-  return Quoted(shown);
-}
-
-// The command that ends a process by force.
-std::string ForcedEndCommand(DWORD processId) { return EndCommand(processId) + " /F"; }
-
-Hint EndHint(DWORD processId) { return {"end it", ForcedEndCommand(processId)}; }
-
-Hint PermissionsHint() {
-  return {"give your account full control of the key (regedit, Permissions)", ""};
-}
+using doctor::EndHint;
+using doctor::ForcedEndCommand;
+using doctor::Hint;
+using doctor::Hints;
+using doctor::PathHint;
+using doctor::PermissionsHint;
+using doctor::RegAdd;
+using doctor::Report;
 
 std::string ProcessText(DWORD processId, const std::string& program) {
-  return "process " + std::to_string(processId) + (program.empty() ? "" : " (" + program + ")");
+  return "process " + std::to_string(processId) +
+         (program.empty() ? "" : " (" + Shown(program) + ")");
 }
-
-// The reg.exe command that stores a value, as the hint that repairs it; `data` is an argument as
-// it goes on the command line (QuotedArgument, or a bare number).
-std::string RegAdd(const char* section, const char* name, const char* type,
-                   const std::string& data) {
-  return "reg add " + Quoted(SectionKeyForUsers(section)) + " /v " + Quoted(name) + " /t " + type +
-         " /d " + data + " /f";
-}
-
-Hint PathHint(const std::string& before = "") {
-  return {before + "store the manager's program path",
-          RegAdd(manager_settings::kCoreSection, manager_settings::kPathValue, "REG_SZ",
-                 QuotedArgument("C:\\full\\path\\to\\manager.exe"))};
-}
-
-// The hint that stores the text `path` as the program path: a command when the text quotes
-// safely, else the same repair in words (regedit), which no text can turn into another command.
-Hint StorePathHint(const std::string& words, const std::string& path) {
-  if (QuotesSafely(path)) {
-    return {words, RegAdd(manager_settings::kCoreSection, manager_settings::kPathValue, "REG_SZ",
-                          QuotedArgument(path))};
-  }
-  return {
-      words + ": in regedit, open " + SectionKeyForUsers(manager_settings::kCoreSection) +
-          ", delete the value " + manager_settings::kPathValue +
-          " and create it again as a String Value (REG_SZ) holding that text, as shown above (it "
-          "holds characters that a command prompt reads as its own, so no command is given)",
-      ""};
-}
-
-// The checks made so far; each is printed as it is made, unless one JSON object is wanted.
-class Report {
- public:
-  void Ok(const char* check, const std::string& message) { Add(check, "ok", message, {}); }
-  void Note(const char* check, const std::string& message) { Add(check, "note", message, {}); }
-  void Problem(const char* check, const std::string& message, const Hints& hints) {
-    Add(check, "problem", message, hints);
-    ++problems_;
-  }
-  void Problem(const char* check, const std::string& message, const Hint& hint) {
-    Problem(check, message, Hints{hint});
-  }
-
-  int Finish() {
-    if (out::JsonWanted()) {
-      Json object = Json::object();
-      object["call"] = "doctor";
-      object["problems"] = problems_;
-      object["checks"] = checks_;
-      out::Object(object);
-    }
-    return problems_ == 0 ? kExitOk : kExitProblem;
-  }
-
- private:
-  // In JSON, "hint" is the hints' texts joined by "; " (null when none), and "commands" the
-  // command lines among them, each to be run as it stands.
-  void Add(const char* check, const char* result, const std::string& message, const Hints& hints) {
-    if (out::JsonWanted()) {
-      std::string joined;
-      Json commands = Json::array();
-      for (const Hint& hint : hints) {
-        joined += (joined.empty() ? "" : "; ") + hint.Text();
-        if (!hint.command.empty()) {
-          commands.push_back(out::Utf8(hint.command));
-        }
-      }
-      Json entry = Json::object();
-      entry["check"] = check;
-      entry["result"] = result;
-      entry["message"] = out::Utf8(message);
-      entry["hint"] = joined.empty() ? Json(nullptr) : Json(out::Utf8(joined));
-      entry["commands"] = commands;
-      checks_.push_back(entry);
-      return;
-    }
-    char label[16];
-    std::snprintf(label, sizeof label, "%-8s", result);
-    out::Line(std::string(label) + check + ": " + message);
-    for (const Hint& hint : hints) {
-      out::Line("        hint: " + hint.Text());
-    }
-  }
-
-  Json checks_ = Json::array();
-  int problems_ = 0;
-};
 
 void CheckLibrary(Report& report) {
   DWORD version = 0;
@@ -193,7 +63,7 @@ void CheckLibrary(Report& report) {
     message = "BLAPI.dll is not among the loaded modules, " + interfaceText;
   } else {
     message =
-        library.path + ", " + bits + ", file version " +
+        Shown(library.path) + ", " + bits + ", file version " +
         (library.fileVersion.empty() ? "unknown (no version resource)" : library.fileVersion) +
         ", " + interfaceText;
   }
@@ -242,12 +112,11 @@ std::string CheckPath(Report& report) {
   if (value.type == REG_EXPAND_SZ) {
     // The library reads the stored text as it stands and expands nothing: the repair stores the
     // text expanded, as the manager's program would be found.
-    std::string expanded = sys::ExpandedText(value.Text());
+    doctor::ExpandedPath expanded = doctor::ExpandPath(value.Text());
     report.Problem("path",
-                   "stored as REG_EXPAND_SZ " + ShownText(value.Text()) +
-                       " (expanded: " + ShownText(expanded) +
+                   "stored as REG_EXPAND_SZ " + QuotedShown(value.Text()) + " (" + expanded.shown +
                        "): the library reads a REG_SZ text only, as it stands (" + where + ")",
-                   StorePathHint("store it again as REG_SZ, expanded", expanded));
+                   expanded.hint);
     return "";
   }
   if (value.type != REG_SZ) {
@@ -270,34 +139,41 @@ std::string CheckPath(Report& report) {
     report.Problem("path", "the stored text is empty (" + where + ")", PathHint());
     return "";
   }
-  report.Ok("path", Quoted(path) + " (" + where + ")");
+  report.Ok("path", QuotedShown(path) + " (" + where + ")");
   return path;
 }
 
 // Whether the path names a Windows program.
 bool CheckProgram(Report& report, const std::string& path) {
   if (!sys::Available()) {
-    report.Note("program", "examining " + Quoted(path) + " is not available on this build");
+    report.Note("program", "examining " + QuotedShown(path) + " is not available on this build");
     return false;
   }
   sys::ProgramFile file = sys::ExamineProgram(path);
   switch (file.kind) {
     case sys::ProgramFile::kProgram:
       report.Ok("program",
-                Quoted(path) + " is a " + std::to_string(file.bits) + "-bit Windows program");
+                QuotedShown(path) + " is a " + std::to_string(file.bits) + "-bit Windows program");
       return true;
     case sys::ProgramFile::kMissing:
+      if (file.error == kInvalidNameError || file.error == kBadPathNameError) {
+        report.Problem("program",
+                       QuotedShown(path) + ": the name is not valid (system error " +
+                           std::to_string(file.error) + ")",
+                       PathHint("name the program by its full path: "));
+        return false;
+      }
       report.Problem(
           "program",
-          Quoted(path) + " does not exist (system error " + std::to_string(file.error) + ")",
+          QuotedShown(path) + " does not exist (system error " + std::to_string(file.error) + ")",
           PathHint("install the manager there, or "));
       return false;
     case sys::ProgramFile::kFolder:
-      report.Problem("program", Quoted(path) + " is a folder, not a program",
+      report.Problem("program", QuotedShown(path) + " is a folder, not a program",
                      PathHint("name the program itself, not its folder: "));
       return false;
     case sys::ProgramFile::kNotProgram:
-      report.Problem("program", Quoted(path) + " is no Windows program",
+      report.Problem("program", QuotedShown(path) + " is no Windows program",
                      PathHint("name the manager's .exe file: "));
       return false;
     case sys::ProgramFile::kUnknown:
@@ -305,17 +181,28 @@ bool CheckProgram(Report& report, const std::string& path) {
   }
   report.Problem(
       "program",
-      Quoted(path) + " cannot be examined (system error " + std::to_string(file.error) + ")",
+      QuotedShown(path) + " cannot be examined (system error " + std::to_string(file.error) + ")",
       Hint{"check that your account may read the file", ""});
   return false;
 }
 
+// How long an unanswered send waited, as measured: the whole limit, or less where the system
+// already counted the window as hung and the send gave up at once (SMTO_ABORTIFHUNG).
+std::string WaitedText(const sys::SendResult& send) {
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.2f", static_cast<double>(send.milliseconds) / 1000.0);
+  if (send.milliseconds + 100 < kProbeMilliseconds) {
+    return std::string("the send gave up after ") + seconds +
+           " s, as it does at once on a window that the system counts as hung (the limit is " +
+           std::to_string(kProbeMilliseconds / 1000) + " s)";
+  }
+  return std::string("the send waited ") + seconds + " s, the limit";
+}
+
 // A bounded query the manager did not answer in time: it hangs on it.
 void ReportUnanswered(Report& report, const char* check, const std::string& process,
-                      const char* query, DWORD processId) {
-  report.Problem(check,
-                 process + " did not answer the " + query + " query within " +
-                     std::to_string(kProbeMilliseconds / 1000) + " s",
+                      const char* query, const sys::SendResult& send, DWORD processId) {
+  report.Problem(check, process + " did not answer the " + query + " query: " + WaitedText(send),
                  EndHint(processId));
 }
 
@@ -325,7 +212,7 @@ void CheckAnsweringManager(Report& report, const manager_processes::ManagerWindo
   sys::SendResult status =
       sys::BoundedSend(window.window, MANAGER_API_MESSAGE, CMD_STATUS, 0, kProbeMilliseconds);
   if (!status.answered) {
-    ReportUnanswered(report, "status", process, "status", window.processId);
+    ReportUnanswered(report, "status", process, "status", status, window.processId);
   } else if (status.reply != MANAGER_ACK) {
     report.Problem(
         "status",
@@ -337,7 +224,7 @@ void CheckAnsweringManager(Report& report, const manager_processes::ManagerWindo
   sys::SendResult sync =
       sys::BoundedSend(window.window, MANAGER_API_MESSAGE, CMD_SYNC_STATUS, 0, kProbeMilliseconds);
   if (!sync.answered) {
-    ReportUnanswered(report, "sync status", process, "sync-status", window.processId);
+    ReportUnanswered(report, "sync status", process, "sync-status", sync, window.processId);
   } else {
     report.Ok("sync status", process + (sync.reply != 0 ? " is syncing" : " is idle"));
   }
@@ -377,9 +264,8 @@ std::vector<manager_processes::ManagerWindow> CheckWindows(Report& report) {
     std::string process = ProcessText(window.processId, window.program);
     if (!probe.answered) {
       report.Problem("answers",
-                     process + " does not answer within " +
-                         std::to_string(kProbeMilliseconds / 1000) +
-                         " s: it hangs, and every call that sends to it waits with it",
+                     process + " does not answer: " + WaitedText(probe) +
+                         "; it hangs, and every call that sends to it waits with it",
                      EndHint(window.processId));
       continue;
     }
@@ -399,7 +285,8 @@ void CheckWindowlessProcesses(Report& report, const std::string& path,
     hint.push_back(EndHint(process.processId));
   }
   if (found.empty()) {
-    report.Ok("windowless processes", "no process of " + Quoted(path) + " runs without a window");
+    report.Ok("windowless processes",
+              "no process of " + QuotedShown(path) + " runs without a window");
     return;
   }
   std::string list;
@@ -407,9 +294,7 @@ void CheckWindowlessProcesses(Report& report, const std::string& path,
     list += (list.empty() ? "" : ", ") + process;
   }
   report.Problem("windowless processes",
-                 list + " of " + Quoted(path) +
-                     " without a manager window (a start that timed out leaves it running)",
-                 hint);
+                 list + " of " + QuotedShown(path) + " runs without a manager window", hint);
 }
 
 // The flag as the library reads it (BlGetCommStatus: its own rules for a stored text, a value of
@@ -471,7 +356,7 @@ void CheckListener(Report& report, int type) {
   std::string reads = "; the library reads " + ReadsText(type);
   if (value.type == REG_SZ) {
     report.Problem(name.c_str(),
-                   "stored as REG_SZ text " + ShownText(value.Text()) +
+                   "stored as REG_SZ text " + QuotedShown(value.Text()) +
                        ", not as a REG_DWORD: an offline switch never overwrites it (" + where +
                        ")" + reads,
                    ListenerHints(type));
@@ -538,7 +423,7 @@ void CheckWindowStation(Report& report) {
   }
   if (answer.name != "WinSta0") {
     report.Problem("window station",
-                   ShownText(answer.name) +
+                   QuotedShown(answer.name) +
                        ", not WinSta0, the interactive one: the manager's window cannot be found "
                        "from here",
                    Hint{kOtherSessionHint, ""});

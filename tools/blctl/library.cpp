@@ -3,6 +3,7 @@
 
 #include "output.h"
 #include "results.h"
+#include "words.h"
 
 namespace blctl {
 
@@ -14,7 +15,8 @@ int ReportLibraryFailure(const std::string& problem, unsigned long systemError) 
     object["message"] = out::Utf8(problem);
     out::ErrorObject(object);
   } else {
-    out::Error("blctl: " + problem + "\n");
+    // The problem names files and carries the system's text: outside text.
+    out::Error("blctl: " + Shown(problem) + "\n");
   }
   return kExitLibrary;
 }

@@ -88,7 +88,7 @@ int PrintVersion() {
     blctl::out::Object(object);
   } else {
     std::string where = library.found
-                            ? library.path + ", file version " +
+                            ? blctl::Shown(library.path) + ", file version " +
                                   (library.fileVersion.empty() ? "unknown" : library.fileVersion)
                             : std::string("library linked in (no BLAPI.dll on this build)");
     blctl::out::Line(std::string("blctl ") + BLCTL_VERSION + "; " + where + "; interface version " +

@@ -99,7 +99,7 @@ PathReport ReportPath() {
   }
   std::string text = value.Text();
   json["text"] = out::Utf8(text);
-  return {"path: \"" + text + "\" (" + where + ")", json};
+  return {"path: " + QuotedShown(text) + " (" + where + ")", json};
 }
 
 bool PathApplies(DWORD code) { return code == BL_ERR_NO_PATH || code == BL_ERR_LAUNCH_FAILED; }
@@ -169,7 +169,8 @@ Json ManagerJson(const manager_processes::ManagerWindow& manager) {
 }
 
 std::string ManagerText(const manager_processes::ManagerWindow& manager) {
-  return PidText(manager.processId) + (manager.program.empty() ? "" : ", " + manager.program);
+  return PidText(manager.processId) +
+         (manager.program.empty() ? "" : ", " + Shown(manager.program));
 }
 
 void Print(const Outcome& outcome) {
@@ -222,7 +223,8 @@ void Print(const Outcome& outcome) {
   if (!outcome.explanation.empty()) {
     out::Line("cause: " + outcome.explanation + number);
   } else if (outcome.systemError != 0) {
-    out::Line("cause: " + CauseText(outcome.code, outcome.systemError) + number);
+    // The system's text, with the program's path in it: outside text, shown as such.
+    out::Line("cause: " + Shown(CauseText(outcome.code, outcome.systemError)) + number);
   }
   if (!outcome.hint.empty()) {
     out::Line("hint: " + outcome.hint);

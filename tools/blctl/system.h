@@ -31,8 +31,9 @@ std::string AnsiToUtf8(const std::string& ansi);
 // (SendMessageTimeoutA with SMTO_ABORTIFHUNG).
 struct SendResult {
   bool answered;
-  DWORD reply;  // the low 32 bits of the result, when answered
-  DWORD error;  // GetLastError when not answered (ERROR_TIMEOUT, say; 0 for a hung window)
+  DWORD reply;         // the low 32 bits of the result, when answered
+  DWORD error;         // GetLastError when not answered (ERROR_TIMEOUT, say; 0 for a hung window)
+  DWORD milliseconds;  // how long the send took, as measured (0 on the native build)
 };
 SendResult BoundedSend(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                        DWORD timeoutMilliseconds);

@@ -18,7 +18,7 @@ std::string SystemMessage(DWORD) { return "message texts are not available on th
 // The stand-in's text is plain bytes; they go out as they are.
 std::string AnsiToUtf8(const std::string& ansi) { return ansi; }
 
-SendResult BoundedSend(HWND, UINT, WPARAM, LPARAM, DWORD) { return {false, 0, 0}; }
+SendResult BoundedSend(HWND, UINT, WPARAM, LPARAM, DWORD) { return {false, 0, 0, 0}; }
 
 bool StandardErrorIsConsole() { return false; }
 

@@ -76,12 +76,16 @@ std::string AnsiToUtf8(const std::string& ansi) {
 SendResult BoundedSend(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                        DWORD timeoutMilliseconds) {
   DWORD_PTR result = 0;
+  ULONGLONG start = GetTickCount64();
   SetLastError(0);
-  if (SendMessageTimeoutA(window, message, wParam, lParam, SMTO_ABORTIFHUNG, timeoutMilliseconds,
-                          &result) == 0) {
-    return {false, 0, GetLastError()};
+  LRESULT sent = SendMessageTimeoutA(window, message, wParam, lParam, SMTO_ABORTIFHUNG,
+                                     timeoutMilliseconds, &result);
+  DWORD error = GetLastError();
+  DWORD took = static_cast<DWORD>(GetTickCount64() - start);
+  if (sent == 0) {
+    return {false, 0, error, took};
   }
-  return {true, static_cast<DWORD>(result), 0};
+  return {true, static_cast<DWORD>(result), 0, took};
 }
 
 bool StandardErrorIsConsole() {

@@ -1,8 +1,11 @@
 // The small helpers every part of blctl uses, each written once: words compared, numbers read
-// from the command line and written as hexadecimal, and the texts that name a process.
+// from the command line and written as hexadecimal (tools/shared, as the other tools have them),
+// text blctl did not write as it is printed, and the texts that name a process.
 #pragma once
 
 #include <windows.h>
+
+#include <number_text.h>
 
 #include <string>
 
@@ -11,15 +14,21 @@ namespace blctl {
 // Whether the word is the name, exactly.
 bool Is(const char* word, const char* name);
 
-// A 32-bit value as blctl prints it: 0x and eight hexadecimal digits, upper case.
-std::string Hex(DWORD value);
-
-// A decimal or 0x-prefixed hexadecimal number up to `limit`, all of the text: no sign, no blank,
-// no octal ("010" is ten).
-bool ParseNumber(const char* text, unsigned long long limit, unsigned long long* value);
+// 0x and eight hexadecimal digits; a number of the command line (number_text.h).
+using tool_shared::Hex;
+using tool_shared::ParseNumber;
 
 // A 32-bit value as ParseNumber reads it.
-bool ParseValue(const char* text, DWORD* value);
+inline bool ParseValue(const char* text, DWORD* value) {
+  return tool_shared::ParseNumber(text, value);
+}
+
+// Text that blctl did not write (a stored value, a path, a program, a system message) as every
+// line of text shows it: through tools/shared's one printer (untrusted_text.h), so that it never
+// begins or ends a line nor sends a terminal sequence. JSON keeps its own escaping.
+std::string Shown(const std::string& text);
+// The same between double quotes.
+std::string QuotedShown(const std::string& text);
 
 // "pid N", as lines name a process.
 std::string PidText(DWORD processId);

@@ -37,8 +37,8 @@ struct ProgramProcess {
 };
 std::vector<ProgramProcess> ProcessesOfProgram(const std::string& path);
 
-// The processes of `program` that own none of `windows`: copies that run without a manager window,
-// such as a start that timed out leaves behind.
+// The processes of `program` that own none of `windows`: copies that run without a manager window
+// (whatever started them: a start whose window never came, or a copy started by hand).
 std::vector<ProgramProcess> CopiesWithoutWindow(const std::string& program,
                                                 const std::vector<ManagerWindow>& windows);
 

@@ -25,19 +25,6 @@ bool EndsWithIgnoringCase(const std::string& text, const char* suffix) {
   return text.size() >= length && _stricmp(text.c_str() + text.size() - length, suffix) == 0;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
-  }
-  if (c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
-  }
-  if (c >= 'A' && c <= 'F') {
-    return c - 'A' + 10;
-  }
-  return -1;
-}
-
 // Milliseconds, or "never".
 bool ParseDelay(const std::string& text, DWORD* delay) {
   if (EqualsIgnoringCase(text, "never")) {
@@ -302,37 +289,6 @@ std::vector<std::pair<std::string, std::string>> EnvironmentEntries() {
 }
 
 }  // namespace
-
-bool ParseNumber(const std::string& text, DWORD* value) {
-  unsigned long long number = 0;
-  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    if (text.size() > 10) {
-      return false;
-    }
-    for (size_t i = 2; i < text.size(); ++i) {
-      int digit = HexDigit(text[i]);
-      if (digit < 0) {
-        return false;
-      }
-      number = number * 16 + static_cast<unsigned>(digit);
-    }
-  } else {
-    if (text.empty() || text.size() > 10) {
-      return false;
-    }
-    for (char c : text) {
-      if (c < '0' || c > '9') {
-        return false;
-      }
-      number = number * 10 + static_cast<unsigned>(c - '0');
-    }
-    if (number > 0xFFFFFFFFull) {
-      return false;
-    }
-  }
-  *value = static_cast<DWORD>(number);
-  return true;
-}
 
 Behaviour ReadBehaviour() {
   Behaviour behaviour;

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <number_text.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -79,5 +81,5 @@ struct Behaviour {
 // understood only beside its own variable understood.
 Behaviour ReadBehaviour();
 
-// "123" or "0x7B": a 32-bit unsigned number, nothing else around it.
-bool ParseNumber(const std::string& text, DWORD* value);
+// "123" or "0x7B": a 32-bit unsigned number, nothing else around it (as every tool reads one).
+using tool_shared::ParseNumber;

@@ -64,12 +64,6 @@ LONGLONG PerformanceFrequency() {
   return frequency.QuadPart;
 }
 
-std::string Hex(DWORD value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(value));
-  return text;
-}
-
 std::string Decimal(unsigned long long value) { return std::to_string(value); }
 
 void ManagerLog::Write(const char* event, const std::string& fields) const {

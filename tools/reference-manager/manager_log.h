@@ -8,6 +8,8 @@
 
 #include <windows.h>
 
+#include <number_text.h>
+
 #include <string>
 
 class ManagerLog {
@@ -29,5 +31,5 @@ LONGLONG PerformanceCounterNow();
 LONGLONG PerformanceFrequency();
 
 // Field values as the log writes them.
-std::string Hex(DWORD value);  // 0x0000ABCD
+using tool_shared::Hex;  // 0x0000ABCD, as every tool writes one
 std::string Decimal(unsigned long long value);

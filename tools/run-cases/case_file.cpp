@@ -416,32 +416,6 @@ std::vector<std::string> SplitText(const std::string& text, const std::string& s
   }
 }
 
-bool ParseNumber(const std::string& text, DWORD* value) {
-  unsigned long long number = 0;
-  bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-  size_t start = hex ? 2 : 0;
-  if (text.size() == start || text.size() - start > (hex ? 8u : 10u)) {
-    return false;
-  }
-  for (size_t i = start; i < text.size(); ++i) {
-    char c = text[i];
-    int digit = c >= '0' && c <= '9'   ? c - '0'
-                : !hex                 ? -1
-                : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                       : -1;
-    if (digit < 0) {
-      return false;
-    }
-    number = number * (hex ? 16 : 10) + static_cast<unsigned>(digit);
-  }
-  if (number > 0xFFFFFFFFull) {
-    return false;
-  }
-  *value = static_cast<DWORD>(number);
-  return true;
-}
-
 bool ReadCaseFile(const std::wstring& path, std::vector<Case>* cases, std::string* error) {
   DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {

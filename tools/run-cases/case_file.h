@@ -8,6 +8,7 @@
 #include "stored_value.h"
 
 #include <manager/manager_settings.h>
+#include <number_text.h>
 #include <windows.h>
 
 #include <string>
@@ -69,7 +70,7 @@ std::string ReplaceAll(const std::string& text, const std::string& from, const s
 // "{case}" in a case's args, expect.file and expect.no-file: the case's own folder.
 std::string WithCaseFolder(const std::string& text, const std::string& caseFolder);
 
-// "123" or "0x7B": a 32-bit unsigned number and nothing else.
-bool ParseNumber(const std::string& text, DWORD* value);
+// "123" or "0x7B": a 32-bit unsigned number and nothing else (as every tool reads one).
+using tool_shared::ParseNumber;
 
 }  // namespace run_cases

@@ -7,6 +7,7 @@
 
 #include <manager_processes.h>
 #include <platform/owned_handle.h>
+#include <whole_file.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -37,19 +38,9 @@ double SecondsSince(LARGE_INTEGER start) {
          static_cast<double>(frequency.QuadPart);
 }
 
+// The file's text, or "" when it cannot be read (no output or log was written).
 std::string ReadText(const std::string& path) {
-  FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  std::string text;
-  if (!file.IsValid()) {
-    return text;
-  }
-  char buffer[8192];
-  DWORD got = 0;
-  while (ReadFile(file.Get(), buffer, sizeof buffer, &got, nullptr) && got > 0) {
-    text.append(buffer, got);
-  }
-  return text;
+  return tool_shared::ReadWholeFile(path).value_or(std::string());
 }
 
 void ClearCaseEnvironment() {

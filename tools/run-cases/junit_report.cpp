@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <untrusted_text.h>
+
 #include <cstdio>
 
 namespace run_cases {
@@ -15,11 +17,8 @@ std::string Seconds(double seconds) {
   return text;
 }
 
-std::string ByteEscape(unsigned char byte) {
-  char text[8];
-  std::snprintf(text, sizeof text, "\\x%02X", byte);
-  return text;
-}
+// A byte that XML cannot carry, shown as the tools show any byte they escape.
+using tool_shared::ByteEscape;
 
 bool AllowedInXml(unsigned long code) {
   return code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
