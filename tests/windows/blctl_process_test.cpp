@@ -258,6 +258,7 @@ class BlctlCopy {
   BlctlCopy(const BlctlCopy&) = delete;
   BlctlCopy& operator=(const BlctlCopy&) = delete;
 
+  std::string Folder() const { return folder_; }
   std::string Program() const { return folder_ + "\\blctl.exe"; }
   std::string Dll() const { return folder_ + "\\BLAPI.dll"; }
   BlctlRun Run(const std::vector<std::string>& args) const {
@@ -278,7 +279,9 @@ TEST(BlctlLibrary, NoDllBesideIt) {
     BlctlRun run = alone.Run({command});
     EXPECT_EQ(run.exitCode, 5u) << command;
     EXPECT_EQ(run.out, "");
-    EXPECT_TRUE(Contains(run.err, "blctl: BLAPI.dll was not found (system error 126)")) << run.err;
+    EXPECT_TRUE(Contains(
+        run.err, "blctl: BLAPI.dll was not found in " + alone.Folder() + " (system error 126)"))
+        << run.err;
     EXPECT_TRUE(Contains(run.err, "beside blctl.exe")) << run.err;
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
   }
@@ -288,6 +291,39 @@ TEST(BlctlLibrary, NoDllBesideIt) {
   // Help and usage errors need no library.
   EXPECT_EQ(alone.Run({"--help"}).exitCode, 0u);
   EXPECT_EQ(alone.Run({"frobnicate"}).exitCode, 2u);
+}
+
+// The working folder for the life of the object, then the one before.
+class WorkingFolder {
+ public:
+  explicit WorkingFolder(const std::string& folder) {
+    char before[MAX_PATH * 2];
+    DWORD length = GetCurrentDirectoryA(sizeof before, before);
+    before_.assign(before, length < sizeof before ? length : 0);
+    EXPECT_TRUE(SetCurrentDirectoryA(folder.c_str())) << folder;
+  }
+  ~WorkingFolder() { SetCurrentDirectoryA(before_.c_str()); }
+  WorkingFolder(const WorkingFolder&) = delete;
+  WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+ private:
+  std::string before_;
+};
+
+// blctl alone in its folder, run from a folder that holds a BLAPI.dll (one that loads and
+// answers --version, as the library would): that DLL is never loaded, and the message names
+// blctl's own folder.
+TEST(BlctlLibrary, NeverTheDllOfTheWorkingFolder) {
+  BlctlCopy alone;
+  std::string planted = ForeignDll("other-version");
+  WorkingFolder working(planted.substr(0, planted.find_last_of('\\')));
+  for (const char* command : {"--version", "status"}) {
+    BlctlRun run = alone.Run({command});
+    EXPECT_EQ(run.exitCode, 5u) << command << ": " << run.out << run.err;
+    EXPECT_EQ(run.out, "") << "the planted DLL answered: " << run.out;
+    EXPECT_TRUE(Contains(run.err, "BLAPI.dll was not found in " + alone.Folder() + " ")) << run.err;
+    EXPECT_FALSE(Contains(run.err, "foreign-blapi")) << run.err;
+  }
 }
 
 TEST(BlctlLibrary, ADllThatLacksAnExport) {

@@ -14,6 +14,7 @@
 #include "words.h"
 
 #include <blapi.h>
+#include <manager_processes.h>
 
 #include <cstdio>
 #include <cstring>
@@ -227,6 +228,9 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything loads a DLL: BLAPI.dll itself is loaded by its full path (library_win32.cpp),
+  // and what the system loads for blctl later comes from the system's folder or blctl's own.
+  manager_processes::RestrictDllSearch();
   int status = Run(argc, argv);
   if (std::fflush(stdout) != 0 || std::ferror(stdout) || blctl::out::Failed()) {
     return blctl::kExitOutputFailed;

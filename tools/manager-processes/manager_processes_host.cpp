@@ -17,4 +17,6 @@ DWORD EndProcess(DWORD, UINT, DWORD) { return ERROR_ACCESS_DENIED; }
 
 ManagerWindow FoundManagerWindow() { return {nullptr, 0, ""}; }
 
+bool RestrictDllSearch() { return false; }
+
 }  // namespace manager_processes

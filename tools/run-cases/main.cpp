@@ -323,6 +323,9 @@ int main(int argc, char** argv) {
   // Inherited by every program the kit starts: a missing DLL gives an exit status, not a dialog
   // that waits for a click.
   SetErrorMode(SEM_FAILCRITICALERRORS);
+  // No DLL from the working folder or PATH, for the kit itself (the programs it starts have their
+  // own search).
+  manager_processes::RestrictDllSearch();
   Options options;
   std::string error;
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
