@@ -79,10 +79,11 @@ struct AppAction {
   int aboutSeconds;       // how long the library waits for the window, at most
   unsigned limitSeconds;  // blctl's default time limit: longer than the library's own waits
 };
-const AppAction kAppActions[] = {{"stop", APP_STOP, false, manager_waits::kExitSeconds, 40},
-                                 {"start", APP_START, true, manager_waits::kStartSeconds, 160},
-                                 {"restart", APP_RESTART, true,
-                                  manager_waits::kExitSeconds + manager_waits::kStartSeconds, 160}};
+const AppAction kAppActions[] = {
+    {"stop", APP_STOP, false, manager_waits::kExitSeconds, kStopLimitSeconds},
+    {"start", APP_START, true, manager_waits::kStartSeconds, kStartLimitSeconds},
+    {"restart", APP_RESTART, true, manager_waits::kExitSeconds + manager_waits::kStartSeconds,
+     kStartLimitSeconds}};
 
 const AppAction* FindAppAction(const char* word) {
   for (const AppAction& action : kAppActions) {
@@ -199,7 +200,9 @@ std::string AppHelp() {
          "to appear; on a console a line counts the seconds meanwhile. On a failed start the\n"
          "program path that was read is printed, and where it is stored. Names the manager's\n"
          "process; before a start, lists the program's processes that run without a window.\n"
-         "Time limit 40 s for stop, 160 s for start and restart, unless --timeout sets another.";
+         "Time limit " +
+         SecondsText(kStopLimitSeconds) + " for stop, " + SecondsText(kStartLimitSeconds) +
+         " for start and restart, unless --timeout sets another.";
 }
 
 }  // namespace

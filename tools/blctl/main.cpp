@@ -51,9 +51,16 @@ void PrintToolHelp() {
       "\nOptions may stand anywhere on the line.\n"
       "--json prints one JSON object per call instead of a line of text.\n"
       "--timeout SECONDS ends the whole command after that time (a manager that hangs holds\n"
-      "a call without end), and bounds wait; --timeout 0 sets no limit. Without it: 30 s for\n"
-      "status, sync-status, reset-comm, refresh-conduits, comm set and probe; 40 s for app\n"
-      "stop; 160 s for app start and app restart; 120 s for wait; none for show (a dialog may\n"
+      "a call without end), and bounds wait; --timeout 0 sets no limit. Without it: " +
+      blctl::SecondsText(blctl::kMessageLimitSeconds) +
+      " for\n"
+      "status, sync-status, reset-comm, refresh-conduits, comm set and probe; " +
+      blctl::SecondsText(blctl::kStopLimitSeconds) +
+      " for app\n"
+      "stop; " +
+      blctl::SecondsText(blctl::kStartLimitSeconds) + " for app start and app restart; " +
+      blctl::SecondsText(blctl::kWaitLimitSeconds) +
+      " for wait; none for show (a dialog may\n"
       "hold the call), comm get (it sends nothing), version and doctor.\n"
       "An option that takes a value may be written --timeout SECONDS or --timeout=SECONDS.\n"
       "--version prints blctl's version and the loaded library's.\n\n";
@@ -154,8 +161,9 @@ bool TakeOptions(const Args& line, Options* options, Args* words) {
       options->version = true;
     } else if (Is(line[i], "--timeout")) {
       unsigned long long seconds = 0;
-      // Up to a day; 0 for none.
-      if (i + 1 >= line.size() || !blctl::ParseNumber(line[i + 1], 86400, &seconds)) {
+      // Up to the longest; 0 for none.
+      if (i + 1 >= line.size() ||
+          !blctl::ParseNumber(line[i + 1], blctl::kLongestTimeoutSeconds, &seconds)) {
         return false;
       }
       options->timeoutSeconds = static_cast<unsigned>(seconds);
@@ -175,7 +183,9 @@ int Run(int argc, char** argv) {
   bool good = TakeOptions(SplitValueOptions(argc, argv, &pieces), &options, &words);
   blctl::out::UseJson(options.json);
   if (!good) {
-    return blctl::UsageError(nullptr, "--timeout needs a number of seconds, 0 to 86400");
+    return blctl::UsageError(nullptr, ("--timeout needs a number of seconds, 0 to " +
+                                       std::to_string(blctl::kLongestTimeoutSeconds))
+                                          .c_str());
   }
   if (options.version) {
     return LoadBlapi() ? PrintVersion() : blctl::kExitLibrary;

@@ -105,9 +105,9 @@ const Command kStatusCommand = {
     "status",
     "status",
     [] {
-      return std::string(
-          "Asks the running manager whether it is ready (BlCheckApiStatus): BL_OK when it\n"
-          "acknowledges, with the manager's process id and program. Time limit 30 s.");
+      return "Asks the running manager whether it is ready (BlCheckApiStatus): BL_OK when it\n"
+             "acknowledges, with the manager's process id and program. Time limit " +
+             SecondsText(kMessageLimitSeconds) + ".";
     },
     0,
     0,
