@@ -188,10 +188,29 @@ int Run(int argc, char** argv) {
                                           .c_str());
   }
   if (options.version) {
+    if (!words.empty()) {
+      return blctl::UsageError(
+          nullptr,
+          ("--version takes no command or arguments, and was given '" + std::string(words[0]) + "'")
+              .c_str());
+    }
     return LoadBlapi() ? PrintVersion() : blctl::kExitLibrary;
   }
   if (words.empty()) {
     return blctl::UsageError(nullptr, "needs a command (blctl --help lists them)");
+  }
+  // Where a command belongs: "--" (which ends the options in many tools, but blctl's options may
+  // stand anywhere and it takes no such mark) and an option blctl does not know, each said so.
+  if (Is(words[0], "--")) {
+    return blctl::UsageError(nullptr,
+                             "'--' is not used by blctl: its options may stand anywhere; give "
+                             "the command itself (blctl --help lists them)");
+  }
+  if (words[0][0] == '-' && !IsHelp(words[0])) {
+    return blctl::UsageError(nullptr, ("unknown option '" + std::string(words[0]) +
+                                       "' (the options are --json, --timeout SECONDS, "
+                                       "--version and --help)")
+                                          .c_str());
   }
   if (IsHelp(words[0]) || Is(words[0], "help")) {
     if (words.size() == 1) {
