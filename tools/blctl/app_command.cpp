@@ -122,10 +122,20 @@ bool ExplainAnotherManager(const ManagerWindow& before, Outcome* outcome) {
   return true;
 }
 
-// A quit the manager refused: which process, and the way on.
-void ExplainRefusedQuit(const ManagerWindow& before, Outcome* outcome) {
+// A quit the manager refused: which process, and the way on; or, when that process has gone
+// meanwhile (`asked` was opened before the call), that it exited without answering, with its exit
+// code, and no command to end what is gone.
+void ExplainRefusedQuit(const ManagerWindow& before, const manager_processes::WatchedProcess& asked,
+                        Outcome* outcome) {
   if (before.window == nullptr || outcome->code != BL_ERR_STOP_FAILED ||
       outcome->systemError != ERROR_REQUEST_REFUSED) {
+    return;
+  }
+  DWORD exitCode = 0;
+  if (asked.Exited(0, &exitCode)) {
+    outcome->explanation = "the manager (" + PidText(before.processId) + ") exited (code " +
+                           std::to_string(exitCode) + ") without answering the quit";
+    outcome->fields["exit_code"] = exitCode;
     return;
   }
   outcome->explanation =
@@ -149,10 +159,11 @@ int RunApp(const Command& self, const Args& args) {
   }
   bool starts = action->action != APP_STOP;
   NoteSeveralManagers();
-  if (starts) {
-    NoteCopiesWithoutWindow();
-  }
+  NoteCopiesWithoutWindow();
   ManagerWindow before = manager_processes::FoundManagerWindow();
+  // Opened before the call, so that the exit code of a manager that exits on the quit stays
+  // readable after it has gone.
+  manager_processes::WatchedProcess asked(before.window != nullptr ? before.processId : 0);
   Outcome outcome;
   {
     ProgressLine progress(static_cast<unsigned>(action->aboutSeconds));
@@ -168,12 +179,26 @@ int RunApp(const Command& self, const Args& args) {
   outcome.manager = starts ? manager_processes::FoundManagerWindow() : before;
   if (action->action == APP_START && outcome.code == BL_OK && before.window != nullptr &&
       outcome.manager.processId == before.processId) {
-    outcome.sentence = "already running (" + PidText(before.processId) +
-                       "); not started again, so the switches are not applied: use restart";
+    outcome.sentence = "already running (" + PidText(before.processId) + "); not started again" +
+                       (flags != 0 ? ", so the switches are not applied: use restart" : "");
     outcome.sentenceNamesManager = true;
   }
+  if (action->action == APP_STOP && outcome.code == BL_OK && before.window == nullptr) {
+    outcome.sentence = "the manager was not running: nothing to stop";
+  }
+  // A restart names both processes: the one that quit and the one that started.
+  if (action->action == APP_RESTART && outcome.code == BL_OK) {
+    outcome.fields["quit_pid"] = before.window != nullptr ? Json(before.processId) : Json(nullptr);
+    if (before.window != nullptr && outcome.manager.window != nullptr) {
+      outcome.sentence = "the manager (" + PidText(before.processId) + ") quit; started (" +
+                         ManagerText(outcome.manager) + ")";
+      outcome.sentenceNamesManager = true;
+    } else if (outcome.manager.window != nullptr) {
+      outcome.sentence = "the manager was not running; started";
+    }
+  }
   if (!ExplainAnotherManager(before, &outcome)) {
-    ExplainRefusedQuit(before, &outcome);
+    ExplainRefusedQuit(before, asked, &outcome);
   }
   if (starts && outcome.code == BL_ERR_LAUNCH_FAILED && outcome.systemError == ERROR_TIMEOUT) {
     NoteCopiesWithoutWindow();

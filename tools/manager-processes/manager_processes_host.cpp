@@ -19,4 +19,13 @@ ManagerWindow FoundManagerWindow() { return {nullptr, 0, ""}; }
 
 bool RestrictDllSearch() { return false; }
 
+// No process of the native build can be opened, nor asked, nor listed.
+WatchedProcess::WatchedProcess(DWORD processId) : processId_(processId) {}
+
+bool WatchedProcess::Exited(DWORD, DWORD*) const { return false; }
+
+ProcessAge AgeOfProcess(DWORD) { return {false, 0, 0, 0, 0, 0, 0, 0, ERROR_ACCESS_DENIED}; }
+
+std::vector<DWORD> ChildProcesses(DWORD) { return {}; }
+
 }  // namespace manager_processes

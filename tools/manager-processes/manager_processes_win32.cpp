@@ -98,6 +98,64 @@ DWORD EndProcess(DWORD processId, UINT exitCode, DWORD waitMilliseconds) {
 
 ManagerWindow FoundManagerWindow() { return Described(FindWindowA(MANAGER_WINDOW_CLASS, nullptr)); }
 
+WatchedProcess::WatchedProcess(DWORD processId)
+    : process_(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId)),
+      processId_(processId) {}
+
+bool WatchedProcess::Exited(DWORD waitMilliseconds, DWORD* exitCode) const {
+  if (!process_.IsValid() ||
+      WaitForSingleObject(process_.Get(), waitMilliseconds) != WAIT_OBJECT_0) {
+    return false;
+  }
+  DWORD code = 0;
+  *exitCode = GetExitCodeProcess(process_.Get(), &code) ? code : 0;
+  return true;
+}
+
+ProcessAge AgeOfProcess(DWORD processId) {
+  ProcessAge age{false, 0, 0, 0, 0, 0, 0, 0, 0};
+  KernelHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+  FILETIME created, exited, kernel, user, local, now;
+  SYSTEMTIME start;
+  if (!process.IsValid() || !GetProcessTimes(process.Get(), &created, &exited, &kernel, &user) ||
+      !FileTimeToLocalFileTime(&created, &local) || !FileTimeToSystemTime(&local, &start)) {
+    age.error = GetLastError();
+    return age;
+  }
+  GetSystemTimeAsFileTime(&now);
+  auto ticks = [](const FILETIME& time) {
+    return static_cast<unsigned long long>(time.dwHighDateTime) << 32 | time.dwLowDateTime;
+  };
+  // A start a little ahead of the clock (adjusted meanwhile) counts as none yet.
+  unsigned long long ran = ticks(now) > ticks(created) ? ticks(now) - ticks(created) : 0;
+  age.known = true;
+  age.year = start.wYear;
+  age.month = start.wMonth;
+  age.day = start.wDay;
+  age.hour = start.wHour;
+  age.minute = start.wMinute;
+  age.second = start.wSecond;
+  age.runningSeconds = ran / 10000000ULL;
+  return age;
+}
+
+std::vector<DWORD> ChildProcesses(DWORD parentId) {
+  std::vector<DWORD> children;
+  FileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot.IsValid()) {
+    return children;
+  }
+  PROCESSENTRY32 entry;
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32First(snapshot.Get(), &entry); more;
+       more = Process32Next(snapshot.Get(), &entry)) {
+    if (entry.th32ParentProcessID == parentId && entry.th32ProcessID != parentId) {
+      children.push_back(entry.th32ProcessID);
+    }
+  }
+  return children;
+}
+
 bool RestrictDllSearch() {
   // Looked up rather than imported: the tools also run on systems that lack the call, where an
   // import would keep them from starting at all.
