@@ -11,7 +11,12 @@
 #include <manager/manager_waits.h>
 #include <manager_processes.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace blctl {
@@ -144,13 +149,148 @@ void ExplainRefusedQuit(const ManagerWindow& before, const manager_processes::Wa
                   " (" + EndCommand(before.processId) + " /F to force)";
 }
 
+bool IsForcedStop(const Args& args) {
+  return args.size() == 2 && Is(args[0], "stop") && Is(args[1], "--force");
+}
+
+// app stop --force: the bound of ending the manager's process, and of the wait for its window to
+// go after that; each its own, after the time limit that ended the ask.
+constexpr DWORD kEndMilliseconds = 10000;
+constexpr DWORD kWindowGoneMilliseconds = 10000;
+
+// The ask of a forced stop, made on a thread of its own so that the time limit can end the wait
+// for it while the call goes on: shared with that thread, which may outlive the wait.
+struct Ask {
+  std::mutex mutex;
+  std::condition_variable done;
+  bool returned = false;
+  Outcome outcome;
+};
+
+// Asks the manager to quit (BlSetAppStatus) and waits up to `seconds` for the call to return (0:
+// without end); false when the limit ran out first. A call still under way is left to return
+// when the manager's process is ended.
+bool AskWithin(unsigned seconds, const ManagerWindow& before, Outcome* outcome) {
+  auto ask = std::make_shared<Ask>();
+  std::thread([ask, before] {
+    Outcome answered = CallLibrary(
+        "BlSetAppStatus", [] { return Blapi().SetAppStatus(APP_STOP, 0); }, before);
+    std::lock_guard<std::mutex> lock(ask->mutex);
+    ask->outcome = answered;
+    ask->returned = true;
+    ask->done.notify_one();
+  }).detach();
+  std::unique_lock<std::mutex> lock(ask->mutex);
+  auto returned = [&] { return ask->returned; };
+  if (seconds == 0) {
+    ask->done.wait(lock, returned);
+  } else if (!ask->done.wait_for(lock, std::chrono::seconds(seconds), returned)) {
+    return false;
+  }
+  *outcome = ask->outcome;
+  return true;
+}
+
+// Whether a window of the process is still there, looking until it has gone or `milliseconds`
+// have passed.
+bool WindowStays(DWORD processId, DWORD milliseconds) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  for (;;) {
+    bool there = false;
+    for (const ManagerWindow& window : manager_processes::ManagerWindows()) {
+      there = there || window.processId == processId;
+    }
+    if (!there || std::chrono::steady_clock::now() >= deadline) {
+      return there;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
+// The outcome of ending the manager's process after an ask that `why` (no answer in time, or a
+// refusal): BL_OK once its window has gone, else BL_ERR_STOP_FAILED with the system's error.
+Outcome EndManager(const ManagerWindow& before, const std::string& why) {
+  Outcome outcome;
+  outcome.call = "BlSetAppStatus";
+  outcome.manager = before;
+  std::string pid = PidText(before.processId);
+  DWORD error = manager_processes::EndProcess(before.processId, 1, kEndMilliseconds);
+  if (error == 0 && WindowStays(before.processId, kWindowGoneMilliseconds)) {
+    error = ERROR_TIMEOUT;
+  }
+  outcome.fields["ended"] = error == 0;
+  if (error == 0) {
+    outcome.code = BL_OK;
+    outcome.sentence = "the manager (" + pid + ") " + why + "; its process was ended";
+    outcome.sentenceNamesManager = true;
+    return outcome;
+  }
+  outcome.code = BL_ERR_STOP_FAILED;
+  outcome.systemError = error;
+  outcome.sentence = "the manager (" + pid + ") " + why + ", and it could not be ended";
+  outcome.sentenceNamesManager = true;
+  if (error == ERROR_TIMEOUT) {
+    outcome.explanation = "its process was ended, but its window is still there after " +
+                          SecondsText(kWindowGoneMilliseconds / 1000);
+  } else {
+    outcome.explanation = "the system did not let blctl end its process";
+    outcome.hint =
+        "end it from a prompt with the rights over it (an administrator's, or its "
+        "user's): " +
+        EndCommand(before.processId) + " /F";
+  }
+  return outcome;
+}
+
+// app stop --force: asks first, bounded by the time limit; when that limit ends the ask or the
+// manager refuses the quit, ends its process and waits until its window has gone, and says which
+// of the two stopped it.
+int RunForcedStop(const AppAction& action) {
+  NoteSeveralManagers();
+  NoteCopiesWithoutWindow();
+  ManagerWindow before = manager_processes::FoundManagerWindow();
+  manager_processes::WatchedProcess asked(before.window != nullptr ? before.processId : 0);
+  Outcome outcome;
+  bool returned = false;
+  {
+    ProgressLine progress(static_cast<unsigned>(action.aboutSeconds));
+    returned = AskWithin(TimeLimitSeconds(), before, &outcome);
+  }
+  DWORD exitCode = 0;
+  bool refused =
+      returned && outcome.code == BL_ERR_STOP_FAILED &&
+      (outcome.systemError == ERROR_REQUEST_REFUSED || outcome.systemError == ERROR_TIMEOUT) &&
+      !asked.Exited(0, &exitCode);
+  bool forced = before.window != nullptr && (!returned || refused);
+  if (forced) {
+    outcome = EndManager(
+        before, returned ? "refused the quit"
+                         : "did not answer the quit within " + SecondsText(TimeLimitSeconds()));
+  } else {
+    outcome.manager = before;
+    if (outcome.code == BL_OK && before.window == nullptr) {
+      outcome.sentence = "the manager was not running: nothing to stop";
+    }
+    ExplainRefusedQuit(before, asked, &outcome);
+  }
+  outcome.fields["action"] = action.word;
+  outcome.fields["flags"] = 0;
+  outcome.fields["forced"] = forced;
+  outcome.explains = true;
+  outcome.aboutManager = true;
+  return Finish(outcome);
+}
+
 int RunApp(const Command& self, const Args& args) {
   const AppAction* action = FindAppAction(args[0]);
   if (action == nullptr) {
     return UsageError(&self, "needs stop, start or restart");
   }
+  if (IsForcedStop(args)) {
+    return RunForcedStop(*action);
+  }
   if (!action->takesSwitches && args.size() > 1) {
-    return UsageError(&self, "stop takes no switches");
+    return UsageError(&self, "stop takes no switches, only --force");
   }
   DWORD flags = 0;
   std::string problem;
@@ -225,6 +365,12 @@ std::string AppHelp() {
          "to appear; on a console a line counts the seconds meanwhile. On a failed start the\n"
          "program path that was read is printed, and where it is stored. Names the manager's\n"
          "process; before a start, lists the program's processes that run without a window.\n"
+         "stop --force asks the same, within the time limit; when that limit ends the ask or the\n"
+         "manager refuses the quit, it ends the manager's process (within " +
+         SecondsText(kEndMilliseconds / 1000) +
+         ") and waits for\n"
+         "its window to go, and says which of the two stopped it: exit 0 once it has gone, 16\n"
+         "when it could not be ended.\n"
          "Time limit " +
          SecondsText(kStopLimitSeconds) + " for stop, " + SecondsText(kStartLimitSeconds) +
          " for start and restart, unless --timeout sets another.";
@@ -233,9 +379,10 @@ std::string AppHelp() {
 }  // namespace
 
 const Command kAppCommand = {
-    "app",        "app stop | app start [SWITCHES] | app restart [SWITCHES]",
+    "app",        "app stop [--force] | app start [SWITCHES] | app restart [SWITCHES]",
     AppHelp,      1,
     SIZE_MAX,     RunApp,
-    AppTimeLimit, false};
+    AppTimeLimit, false,
+    IsForcedStop};
 
 }  // namespace blctl

@@ -29,6 +29,9 @@ struct Command {
   unsigned (*defaultTimeLimit)(const Args& args);
   // The command bounds its own waits by --timeout (wait): no watchdog is needed.
   bool boundsItsOwnWaits;
+  // The same for some of its arguments only (app stop --force, where the limit ends only the
+  // ask); null when it depends on none.
+  bool (*boundsItsOwnWaitsWith)(const Args& args) = nullptr;
 };
 
 // blctl's default time limits in seconds, each written only here: the commands' limits, their

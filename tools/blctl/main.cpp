@@ -248,7 +248,10 @@ int Run(int argc, char** argv) {
   unsigned limit =
       options.timeoutGiven ? options.timeoutSeconds : blctl::DefaultTimeLimit(*command, args);
   blctl::SetTimeLimit(limit, options.timeoutGiven);
-  if (limit != 0 && !command->boundsItsOwnWaits) {
+  bool boundsItsOwnWaits =
+      command->boundsItsOwnWaits ||
+      (command->boundsItsOwnWaitsWith != nullptr && command->boundsItsOwnWaitsWith(args));
+  if (limit != 0 && !boundsItsOwnWaits) {
     blctl::StartTimeLimit();
   }
   return command->run(*command, args);
