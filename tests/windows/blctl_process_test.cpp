@@ -146,6 +146,17 @@ TEST_F(BlctlManagerProcess, ACopyWithoutAWindowIsListedBeforeTheNextStart) {
   EXPECT_TRUE(Contains(start.err, "end it: taskkill /PID " + pid + " /F\n")) << start.err;
   EXPECT_TRUE(WaitForLogLine(logPath_, "already-running", 0, seconds(10)))
       << "the start did not go ahead";
+  // The copy it started ended at once (exit code 0): the time-out names it, and the copy that ran
+  // before as the likely cause.
+  EXPECT_TRUE(Contains(start.err,
+                       "blctl was waiting for the manager's window to appear; the "
+                       "started program (pid "))
+      << start.err;
+  EXPECT_TRUE(Contains(start.err, ") exited with code 0 after ")) << start.err;
+  EXPECT_TRUE(Contains(start.err, " s; likely because a copy without a window (pid " + pid +
+                                      ") was running before the start"))
+      << start.err;
+  EXPECT_FALSE(Contains(start.err, "exited with code 0 after 5.")) << "seen at once: " << start.err;
 
   json note = RunBlctl({"--json", "--timeout", "3", "app", "restart"}).ErrorObject();
   EXPECT_EQ(note["note"], "copy without window") << note.dump();

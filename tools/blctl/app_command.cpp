@@ -4,6 +4,7 @@
 #include "calls.h"
 #include "commands.h"
 #include "library.h"
+#include "stored_settings.h"
 #include "words.h"
 
 #include <blapi.h>
@@ -12,6 +13,7 @@
 #include <manager_processes.h>
 
 #include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -147,6 +149,181 @@ void ExplainRefusedQuit(const ManagerWindow& before, const manager_processes::Wa
       "the manager (" + PidText(before.processId) + ") did not acknowledge the quit";
   outcome->hint = "close it from its own window, or end it: " + EndCommand(before.processId) +
                   " (" + EndCommand(before.processId) + " /F to force)";
+}
+
+// "; likely because ...": the copy without a window that ran before a start, the likely cause of
+// a started program that exits at once (the program's single-instance mark is that copy's).
+std::string LikelyCause(const std::vector<manager_processes::ProgramProcess>& copiesBefore) {
+  return copiesBefore.empty()
+             ? std::string()
+             : "; likely because a copy without a window (" +
+                   PidText(copiesBefore.front().processId) + ") was running before the start";
+}
+
+// The program a start launches, watched while the library's call runs. The library closes its
+// handles to what it starts, so blctl finds the program itself: a new process whose parent is
+// blctl (the library starts it from blctl's process) and whose program is the configured one,
+// opened at first sight so that its exit code stays readable after it has gone. The library's
+// own wait for the window goes on meanwhile, as it is: a launcher may start the manager.
+class StartedProgramWatch {
+ public:
+  struct Seen {
+    bool seen = false;
+    bool exited = false;
+    DWORD processId = 0;
+    DWORD exitCode = 0;
+    double seconds = 0;  // from the call's start to the exit, as far as blctl's looks tell
+  };
+
+  StartedProgramWatch(const std::string& program,
+                      const std::vector<manager_processes::ProgramProcess>& copiesBefore,
+                      ProgressLine* progress)
+      : program_(program),
+        copiesBefore_(copiesBefore),
+        progress_(progress),
+        start_(std::chrono::steady_clock::now()) {
+    for (DWORD child : manager_processes::OwnChildProcesses()) {
+      before_.push_back(child);
+    }
+    if (!program_.empty()) {
+      thread_ = std::thread([this] { Watch(); });
+    }
+  }
+  ~StartedProgramWatch() { Stop(); }
+  StartedProgramWatch(const StartedProgramWatch&) = delete;
+  StartedProgramWatch& operator=(const StartedProgramWatch&) = delete;
+
+  // Ends the watch (at once) and gives what it saw.
+  Seen Stop() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopped_ = true;
+    }
+    wake_.notify_one();
+    if (thread_.joinable()) {
+      thread_.join();
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    return seen_;
+  }
+
+ private:
+  // How often the watch looks: a program that ends sooner after its start may not be seen.
+  static constexpr auto kLook = std::chrono::milliseconds(20);
+
+  bool Known(DWORD processId) const {
+    for (DWORD known : before_) {
+      if (known == processId) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // Each new child of blctl is opened at first sight and kept as a candidate until its program
+  // can be read: a process that has only just been created may not tell it yet.
+  void Look(manager_processes::WatchedProcess* watched) {
+    for (DWORD child : manager_processes::OwnChildProcesses()) {
+      if (!watched->IsOpen() && !Known(child)) {
+        before_.push_back(child);
+        candidates_.emplace_back(child);
+      }
+    }
+    for (size_t i = 0; i < candidates_.size() && !watched->IsOpen();) {
+      std::string program = candidates_[i].Program();
+      if (candidates_[i].IsOpen() && program.empty()) {
+        ++i;  // asked again at the next look
+        continue;
+      }
+      if (candidates_[i].IsOpen() && manager_processes::SameProgram(program, program_)) {
+        *watched = std::move(candidates_[i]);
+        std::lock_guard<std::mutex> lock(mutex_);
+        seen_.seen = true;
+        seen_.processId = watched->Id();
+      }
+      candidates_.erase(candidates_.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    DWORD code = 0;
+    if (watched->IsOpen() && watched->Exited(0, &code)) {
+      double seconds =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        seen_.exited = true;
+        seen_.exitCode = code;
+        seen_.seconds = seconds;
+      }
+      std::string exited = "the started program (" + PidText(watched->Id()) +
+                           ") exited with code " + std::to_string(code) + " after " +
+                           SecondsText(seconds);
+      progress_->Say(exited + "; waiting for the window anyway (a launcher may start the manager)");
+      LearntWhileCalling(exited + LikelyCause(copiesBefore_));
+    }
+  }
+
+  void Watch() {
+    manager_processes::WatchedProcess watched;
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!stopped_ && !seen_.exited) {
+      lock.unlock();
+      Look(&watched);
+      lock.lock();
+      wake_.wait_for(lock, kLook, [this] { return stopped_; });
+    }
+  }
+
+  // "0.4 s": a short time as the watch measured it.
+  static std::string SecondsText(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f s", seconds);
+    return text;
+  }
+
+  const std::string program_;
+  const std::vector<manager_processes::ProgramProcess> copiesBefore_;
+  ProgressLine* const progress_;
+  const std::chrono::steady_clock::time_point start_;
+  std::vector<DWORD> before_;  // blctl's children at the start, and each one looked at since
+  std::vector<manager_processes::WatchedProcess> candidates_;  // new children, program not read
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stopped_ = false;
+  Seen seen_;
+  std::thread thread_;
+};
+
+// A start that timed out waiting for the window: what became of the program it started, and the
+// copy without a window that ran before the start, the likely cause of a program that exits at
+// once (the program's single-instance mark is that copy's).
+void ExplainStartedProgram(const StartedProgramWatch::Seen& seen,
+                           const std::vector<manager_processes::ProgramProcess>& copiesBefore,
+                           Outcome* outcome) {
+  Json program = nullptr;
+  if (seen.seen) {
+    program = Json::object();
+    program["pid"] = seen.processId;
+    program["exit_code"] = seen.exited ? Json(seen.exitCode) : Json(nullptr);
+    program["seconds"] = seen.exited ? Json(seen.seconds) : Json(nullptr);
+  }
+  outcome->fields["started_program"] = program;
+  if (outcome->code != BL_ERR_LAUNCH_FAILED || outcome->systemError != ERROR_TIMEOUT ||
+      (seen.seen && !seen.exited)) {
+    return;
+  }
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.1f s", seen.seconds);
+  outcome->explanation = seen.seen
+                             ? "the started program (" + PidText(seen.processId) +
+                                   ") exited with code " + std::to_string(seen.exitCode) +
+                                   " after " + seconds + ", and no manager window appeared"
+                             : std::string(
+                                   "a program started and exited before it could be seen, and no "
+                                   "manager window appeared");
+  outcome->explanation += LikelyCause(copiesBefore);
+  if (!copiesBefore.empty()) {
+    outcome->hint =
+        "end that copy (" + EndCommand(copiesBefore.front().processId) + " /F), then start again";
+  }
 }
 
 bool IsForcedStop(const Args& args) {
@@ -304,11 +481,19 @@ int RunApp(const Command& self, const Args& args) {
   // Opened before the call, so that the exit code of a manager that exits on the quit stays
   // readable after it has gone.
   manager_processes::WatchedProcess asked(before.window != nullptr ? before.processId : 0);
+  std::string program = starts ? ConfiguredProgram() : std::string();
+  std::vector<manager_processes::ProgramProcess> copiesBefore =
+      program.empty()
+          ? std::vector<manager_processes::ProgramProcess>{}
+          : manager_processes::CopiesWithoutWindow(program, manager_processes::ManagerWindows());
   Outcome outcome;
+  StartedProgramWatch::Seen seen;
   {
     ProgressLine progress(static_cast<unsigned>(action->aboutSeconds));
+    StartedProgramWatch watch(program, copiesBefore, &progress);
     outcome = CallLibrary(
         "BlSetAppStatus", [&] { return Blapi().SetAppStatus(action->action, flags); }, before);
+    seen = watch.Stop();
   }
   outcome.fields["action"] = action->word;
   outcome.fields["flags"] = flags;
@@ -339,6 +524,9 @@ int RunApp(const Command& self, const Args& args) {
   }
   if (!ExplainAnotherManager(before, &outcome)) {
     ExplainRefusedQuit(before, asked, &outcome);
+  }
+  if (starts) {
+    ExplainStartedProgram(seen, copiesBefore, &outcome);
   }
   if (starts && outcome.code == BL_ERR_LAUNCH_FAILED && outcome.systemError == ERROR_TIMEOUT) {
     NoteCopiesWithoutWindow();

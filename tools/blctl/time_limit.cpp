@@ -21,6 +21,7 @@ bool g_limitGiven = false;
 std::mutex g_callMutex;
 std::string g_call = "blctl";
 manager_processes::ManagerWindow g_manager{nullptr, 0, ""};
+std::string g_learnt;
 
 // The calls that send the manager a request that changes something: a time-out inside one leaves
 // the request delivered, to take effect whenever the manager answers.
@@ -81,17 +82,19 @@ std::string WhyNotReturned(const std::string& call, const std::string& who, DWOR
 [[noreturn]] void TimeOut(unsigned seconds) {
   std::string call;
   manager_processes::ManagerWindow manager{nullptr, 0, ""};
+  std::string learnt;
   {
     std::lock_guard<std::mutex> lock(g_callMutex);
     call = g_call;
     manager = g_manager;
+    learnt = g_learnt;
   }
   DWORD processId = manager.processId;
   std::string who =
       processId != 0 ? "the manager (pid " + std::to_string(processId) + ")" : "the manager";
   // A start, stop or restart is bounded longer than the library's own waits for the window,
   // so a time-out there too lies in a send that a hung manager holds.
-  std::string why = WhyNotReturned(call, who, processId);
+  std::string why = WhyNotReturned(call, who, processId) + (learnt.empty() ? "" : "; " + learnt);
   std::string todo = "blctl doctor" + (processId != 0 ? "; " + EndCommand(processId) + " /F" : "");
   std::string limit = g_limitGiven ? "(--timeout)"
                                    : "(the command's default limit; --timeout SECONDS sets "
@@ -137,6 +140,12 @@ void Calling(const char* call, const manager_processes::ManagerWindow& manager) 
   std::lock_guard<std::mutex> lock(g_callMutex);
   g_call = call;
   g_manager = manager;
+  g_learnt.clear();
+}
+
+void LearntWhileCalling(const std::string& sentence) {
+  std::lock_guard<std::mutex> lock(g_callMutex);
+  g_learnt = sentence;
 }
 
 }  // namespace blctl

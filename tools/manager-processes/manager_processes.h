@@ -78,6 +78,10 @@ class WatchedProcess {
   // holds its exit code. False for a process that was not opened.
   bool Exited(DWORD waitMilliseconds, DWORD* exitCode) const;
 
+  // The full path of its program, through the handle held (so also after it has exited); "" when
+  // the system does not tell it (yet: a process that has only just been created may not).
+  std::string Program() const;
+
  private:
   KernelHandle process_;
   DWORD processId_ = 0;
@@ -93,8 +97,8 @@ struct ProcessAge {
 };
 ProcessAge AgeOfProcess(DWORD processId);
 
-// The processes whose parent is `parentId` (a process the library started on its behalf, say),
-// in the system's order; empty when the processes cannot be listed.
-std::vector<DWORD> ChildProcesses(DWORD parentId);
+// The processes whose parent is this process (one the library started from it, say), in the
+// system's order; empty when the processes cannot be listed.
+std::vector<DWORD> OwnChildProcesses();
 
 }  // namespace manager_processes

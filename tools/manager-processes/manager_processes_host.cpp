@@ -40,8 +40,10 @@ WatchedProcess::WatchedProcess(DWORD processId) : processId_(processId) {}
 
 bool WatchedProcess::Exited(DWORD, DWORD*) const { return false; }
 
+std::string WatchedProcess::Program() const { return ""; }
+
 ProcessAge AgeOfProcess(DWORD) { return {false, 0, 0, 0, 0, 0, 0, 0, ERROR_ACCESS_DENIED}; }
 
-std::vector<DWORD> ChildProcesses(DWORD) { return {}; }
+std::vector<DWORD> OwnChildProcesses() { return {}; }
 
 }  // namespace manager_processes

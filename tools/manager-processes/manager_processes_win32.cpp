@@ -112,6 +112,14 @@ bool WatchedProcess::Exited(DWORD waitMilliseconds, DWORD* exitCode) const {
   return true;
 }
 
+std::string WatchedProcess::Program() const {
+  char path[MAX_PATH * 2];
+  DWORD size = sizeof path;
+  bool found =
+      process_.IsValid() && QueryFullProcessImageNameA(process_.Get(), 0, path, &size) != 0;
+  return found ? std::string(path, size) : std::string();
+}
+
 ProcessAge AgeOfProcess(DWORD processId) {
   ProcessAge age{false, 0, 0, 0, 0, 0, 0, 0, 0};
   KernelHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
@@ -139,7 +147,8 @@ ProcessAge AgeOfProcess(DWORD processId) {
   return age;
 }
 
-std::vector<DWORD> ChildProcesses(DWORD parentId) {
+std::vector<DWORD> OwnChildProcesses() {
+  DWORD parentId = GetCurrentProcessId();
   std::vector<DWORD> children;
   FileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
   if (!snapshot.IsValid()) {
