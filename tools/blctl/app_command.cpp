@@ -552,7 +552,9 @@ std::string AppHelp() {
          " s for it\n"
          "to appear; on a console a line counts the seconds meanwhile. On a failed start the\n"
          "program path that was read is printed, and where it is stored. Names the manager's\n"
-         "process; before a start, lists the program's processes that run without a window.\n"
+         "process; before a start or stop, lists the program's processes that run without a\n"
+         "window. A start names the program it started when that exits before its window\n"
+         "appears; a restart names the process that quit and the one that started.\n"
          "stop --force asks the same, within the time limit; when that limit ends the ask or the\n"
          "manager refuses the quit, it ends the manager's process (within " +
          SecondsText(kEndMilliseconds / 1000) +

@@ -163,7 +163,8 @@ const Command kStatusCommand = {
     "status",
     [] {
       return "Asks the running manager whether it is ready (BlCheckApiStatus): BL_OK when it\n"
-             "acknowledges, with the manager's process id and program. Time limit " +
+             "acknowledges, with the manager's process id and program, and a line that tells\n"
+             "when the manager started and for how long it has run. Time limit " +
              SecondsText(kMessageLimitSeconds) + ".";
     },
     0,
