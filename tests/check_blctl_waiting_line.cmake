@@ -86,7 +86,10 @@ else()
                   OUTPUT_VARIABLE terminal ERROR_VARIABLE terminal)
   string(REGEX REPLACE "${escape}\\[[0-9]*C" " " terminal "${terminal}")
   string(REGEX REPLACE "${escape}\\[[0-9;?]*[A-Za-z]" "" terminal "${terminal}")
-  if(NOT terminal MATCHES "\rthe started program \\(pid [0-9]+\\) exited with code 0 after [0-9.]+ s; waiting for the window anyway \\(a launcher may start the manager\\) *\r?\n")
+  # The console wraps long lines: compared without blanks and line ends. Said before the time-out
+  # message, at once.
+  string(REGEX REPLACE "[ \r\n]" "" packed "${terminal}")
+  if(NOT packed MATCHES "thestartedprogram\\(pid[0-9]+\\)exitedwithcode0after[0-9.]+s;waitingforthewindowanyway\\(alaunchermaystartthemanager\\).*didnotreturnwithin4s")
     string(APPEND failures "  no line of the started program's exit:\n${terminal}\n")
   endif()
   execute_process(COMMAND ${EMULATOR} taskkill /PID ${copy} /F OUTPUT_QUIET ERROR_QUIET)

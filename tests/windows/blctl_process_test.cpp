@@ -149,7 +149,7 @@ TEST_F(BlctlManagerProcess, ACopyWithoutAWindowIsListedBeforeTheNextStart) {
   // The copy it started ended at once (exit code 0): the time-out names it, and the copy that ran
   // before as the likely cause.
   EXPECT_TRUE(Contains(start.err,
-                       "blctl was waiting for the manager's window to appear; the "
+                       "the manager's window has not appeared yet; the "
                        "started program (pid "))
       << start.err;
   EXPECT_TRUE(Contains(start.err, ") exited with code 0 after ")) << start.err;

@@ -28,18 +28,18 @@ std::string g_learnt;
 const char* const kChangingCalls[] = {"BlSetCommStatus", "BlResetComm", "BlRefreshConduitInfo",
                                       "BlSetAppStatus"};
 
-// What each of the other calls waits for while it has not returned.
+// What each of the other calls asked the manager, which it has not answered yet.
 struct Awaited {
   const char* call;
   const char* what;
 };
 const Awaited kAwaited[] = {
-    {"BlCheckApiStatus", "the answer to the status query"},
-    {"BlGetSyncStatus", "the answer to the sync status query"},
-    {"BlDisplaySetupDlg", "the answer to the request to show the setup dialog"},
-    {"BlDisplayCustomDlg", "the answer to the request to show the custom dialog"},
-    {"BlDisplayLog", "the answer to the request to show the log"},
-    {"BlDisplayFileLink", "the answer to the file link"},
+    {"BlCheckApiStatus", "the status query"},
+    {"BlGetSyncStatus", "the sync status query"},
+    {"BlDisplaySetupDlg", "the request to show the setup dialog"},
+    {"BlDisplayCustomDlg", "the request to show the custom dialog"},
+    {"BlDisplayLog", "the request to show the log"},
+    {"BlDisplayFileLink", "the file link"},
 };
 
 bool Changes(const std::string& call) {
@@ -58,7 +58,7 @@ std::string WhyNotReturned(const std::string& call, const std::string& who, DWOR
   // a restart), and a --timeout shorter than the library's waits may also end the wait for the
   // window to go or come after it.
   if (call == "BlSetAppStatus" && processId == 0) {
-    return "blctl was waiting for the manager's window to appear";
+    return "the manager's window has not appeared yet";
   }
   if (call == "BlSetAppStatus") {
     return "the request was sent to " + who +
@@ -72,11 +72,10 @@ std::string WhyNotReturned(const std::string& call, const std::string& who, DWOR
   }
   for (const Awaited& awaited : kAwaited) {
     if (call == awaited.call) {
-      return std::string("blctl was waiting for ") + awaited.what + " from " + who +
-             "; it may be hung";
+      return who + " has not answered " + awaited.what + "; it may be hung";
     }
   }
-  return "blctl was waiting for " + call + " to return, on " + who + "; it may be hung";
+  return who + " has not answered; it may be hung";
 }
 
 [[noreturn]] void TimeOut(unsigned seconds) {
