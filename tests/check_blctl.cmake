@@ -112,7 +112,8 @@ set(bad_arguments
   "app|3" "app|restart|--flags|-1" "show|log|+5" "show|file-link|0x" "show|log|4294967296"
   "help|bogus" "help|app|comm" "wait" "wait|soon" "wait|running|now" "doctor|now"
   "show|log|1e3" "show|log|0x1g" "show|log| 5" "--timeout"
-  "--timeout|x|status" "--timeout|-1|status" "--timeout|86401|status" "status|--timeout")
+  "--timeout|x|status" "--timeout|-1|status" "--timeout|86401|status" "status|--timeout"
+  "--version|extra" "--|status" "--bogus" "-x|status")
 foreach(case IN LISTS bad_arguments)
   if(case STREQUAL "-")
     set(arguments "")
@@ -121,6 +122,14 @@ foreach(case IN LISTS bad_arguments)
   endif()
   expect(STATUS 2 ARGS ${arguments} ERR "usage: blctl" EMPTY_OUT)
 endforeach()
+
+# Each kind of bad word has its own message: a word that names no command, an option blctl does
+# not know, "--", and --version with more words.
+expect(STATUS 2 ARGS frobnicate ERR "^blctl: unknown command 'frobnicate'\n" EMPTY_OUT)
+expect(STATUS 2 ARGS --bogus status ERR "^blctl: unknown option '--bogus' \\(the options" EMPTY_OUT)
+expect(STATUS 2 ARGS -- status ERR "^blctl: '--' is not used by blctl" EMPTY_OUT)
+expect(STATUS 2 ARGS --version extra ERR "^blctl: --version takes no command or arguments" EMPTY_OUT)
+expect(STATUS 2 ARGS extra --version ERR "^blctl: --version takes no command" EMPTY_OUT)
 
 # A usage error with --json is one JSON object on the error stream, and nothing on the output.
 expect_json(STATUS 2 ERRORS INDEX 0 KEY error VALUE usage ARGS comm set modem)

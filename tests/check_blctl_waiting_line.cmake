@@ -68,6 +68,33 @@ if(NOT errors MATCHES "^blctl: BlCheckApiStatus did not return within 4 s \\(--t
 endif()
 execute_process(COMMAND ${EMULATOR} taskkill /PID ${pid} /F OUTPUT_QUIET ERROR_QUIET)
 
+# A start whose program exits at once (a copy without a window holds the program's mark): the
+# waiting line says so as soon as blctl sees it, on a line of its own, and counts on. The copy is
+# started by a start that the time limit ends; status then names it in its note.
+set(ENV{BLAPI_REFMGR_WINDOW_DELAY} never)
+execute_process(COMMAND ${EMULATOR} ${BLCTL} --timeout 3 app start
+                OUTPUT_FILE "${out_file}" ERROR_FILE "${out_file}.err")
+unset(ENV{BLAPI_REFMGR_WINDOW_DELAY})
+execute_process(COMMAND ${EMULATOR} ${BLCTL} --json status
+                OUTPUT_FILE "${out_file}" ERROR_FILE "${out_file}.err")
+file(READ "${out_file}.err" note)
+string(JSON copy ERROR_VARIABLE problem GET "${note}" pid)
+if(problem)
+  string(APPEND failures "  no note of the copy without a window: ${note}\n")
+else()
+  execute_process(COMMAND ${SCRIPT} -qec "${emulator} ${BLCTL} --timeout 4 app start" /dev/null
+                  OUTPUT_VARIABLE terminal ERROR_VARIABLE terminal)
+  string(REGEX REPLACE "${escape}\\[[0-9]*C" " " terminal "${terminal}")
+  string(REGEX REPLACE "${escape}\\[[0-9;?]*[A-Za-z]" "" terminal "${terminal}")
+  # The console wraps long lines: compared without blanks and line ends. Said before the time-out
+  # message, at once.
+  string(REGEX REPLACE "[ \r\n]" "" packed "${terminal}")
+  if(NOT packed MATCHES "thestartedprogram\\(pid[0-9]+\\)exitedwithcode0after[0-9.]+s;waitingforthewindowanyway\\(alaunchermaystartthemanager\\).*didnotreturnwithin4s")
+    string(APPEND failures "  no line of the started program's exit:\n${terminal}\n")
+  endif()
+  execute_process(COMMAND ${EMULATOR} taskkill /PID ${copy} /F OUTPUT_QUIET ERROR_QUIET)
+endif()
+
 execute_process(COMMAND ${EMULATOR} ${CLEAN} OUTPUT_QUIET ERROR_QUIET)
 file(REMOVE "${out_file}" "${out_file}.err")
 if(failures)

@@ -146,6 +146,17 @@ TEST_F(BlctlManagerProcess, ACopyWithoutAWindowIsListedBeforeTheNextStart) {
   EXPECT_TRUE(Contains(start.err, "end it: taskkill /PID " + pid + " /F\n")) << start.err;
   EXPECT_TRUE(WaitForLogLine(logPath_, "already-running", 0, seconds(10)))
       << "the start did not go ahead";
+  // The copy it started ended at once (exit code 0): the time-out names it, and the copy that ran
+  // before as the likely cause.
+  EXPECT_TRUE(Contains(start.err,
+                       "the manager's window has not appeared yet; the "
+                       "started program (pid "))
+      << start.err;
+  EXPECT_TRUE(Contains(start.err, ") exited with code 0 after ")) << start.err;
+  EXPECT_TRUE(Contains(start.err, " s; likely because a copy without a window (pid " + pid +
+                                      ") was running before the start"))
+      << start.err;
+  EXPECT_FALSE(Contains(start.err, "exited with code 0 after 5.")) << "seen at once: " << start.err;
 
   json note = RunBlctl({"--json", "--timeout", "3", "app", "restart"}).ErrorObject();
   EXPECT_EQ(note["note"], "copy without window") << note.dump();
@@ -237,6 +248,123 @@ TEST_F(BlctlManagerProcess, ARefusedStopGivesThePidAndTheWayOn) {
   EXPECT_TRUE(Contains(object["hint"].get<std::string>(), "taskkill /PID " + pid));
 }
 
+// --- the words of a stop, a start and a restart ------------------------------------------------
+
+TEST_F(BlctlManagerProcess, StopStartAndRestartNameWhatTheyDid) {
+  BlctlRun nothing = RunBlctl({"app", "stop"});
+  EXPECT_EQ(nothing.exitCode, 0u) << nothing.out << nothing.err;
+  EXPECT_EQ(nothing.out,
+            "BlSetAppStatus: BL_OK (0x00000000): the manager was not running: nothing to stop\n");
+
+  auto manager = StartManager();
+  DWORD first = manager->Id();
+  // No switches given: the already-running line names none.
+  BlctlRun again = RunBlctl({"app", "start"});
+  EXPECT_EQ(again.exitCode, 0u) << again.out;
+  EXPECT_EQ(again.out, "BlSetAppStatus: BL_OK (0x00000000): already running (" + Pid(first) +
+                           "); not started again\n");
+
+  // The status line ends with the program as before; the start is on a line of its own.
+  BlctlRun status = RunBlctl({"status"});
+  EXPECT_EQ(status.exitCode, 0u) << status.out;
+  size_t lineEnd = status.out.find('\n');
+  ASSERT_NE(lineEnd, std::string::npos) << status.out;
+  EXPECT_TRUE(Contains(status.out.substr(0, lineEnd + 1), "reference-manager.exe)\n"))
+      << status.out;
+  EXPECT_EQ(status.out.find("started: ", lineEnd), lineEnd + 1) << status.out;
+  EXPECT_TRUE(Contains(status.out, " (local time), running for ")) << status.out;
+  json object = RunBlctl({"--json", "status"}).Object();
+  ASSERT_TRUE(object["started"].is_string()) << object.dump();
+  EXPECT_EQ(object["started"].get<std::string>().size(), 19u) << object.dump();
+  EXPECT_EQ(object["started"].get<std::string>()[10], 'T') << object.dump();
+  EXPECT_TRUE(object["running_seconds"].is_number_unsigned()) << object.dump();
+  EXPECT_LT(object["running_seconds"].get<unsigned>(), 600u) << object.dump();
+
+  // A restart names the process that quit and the one that started.
+  BlctlRun restart = RunBlctl({"app", "restart"}, seconds(150));
+  EXPECT_EQ(restart.exitCode, 0u) << restart.out << restart.err;
+  DWORD second = FoundManagerProcess();
+  ASSERT_NE(second, 0u);
+  EXPECT_NE(second, first);
+  EXPECT_TRUE(Contains(restart.out, "BL_OK (0x00000000): the manager (" + Pid(first) +
+                                        ") quit; started (" + Pid(second) + ", "))
+      << restart.out;
+  EXPECT_TRUE(manager->WaitForExit(seconds(10)));
+  EndProcess(second);
+}
+
+// A manager that exits on the quit without answering it: its exit code, and no command to end a
+// process that is gone.
+TEST_F(BlctlManagerProcess, AStopWhoseManagerExitedWithoutAnswering) {
+  auto manager = StartManager({{"BLAPI_REFMGR_EXIT_CMD", "1"}});
+  BlctlRun stop = RunBlctl({"app", "stop"});
+  EXPECT_TRUE(Contains(stop.out, "\ncause: the manager (" + Pid(manager->Id()) +
+                                     ") exited (code 3) without answering the quit"))
+      << stop.out;
+  EXPECT_FALSE(Contains(stop.out, "taskkill")) << stop.out;
+  EXPECT_FALSE(Contains(stop.out, "hint:")) << stop.out;
+}
+
+// A time-out inside a request that changes something says that it was sent.
+TEST_F(BlctlManagerProcess, ATimedOutRequestSaysItWasSent) {
+  auto manager = StartManager({{"BLAPI_REFMGR_HANG_CMD", "3"}});  // CMD_RESET_COMM
+  BlctlRun reset = RunBlctl({"--timeout", "2", "reset-comm"});
+  EXPECT_EQ(reset.exitCode, 124u) << reset.out << reset.err;
+  EXPECT_TRUE(Contains(reset.err,
+                       "BlResetComm did not return within 2 s (--timeout): the request "
+                       "was sent to the manager (" +
+                           Pid(manager->Id()) +
+                           "), which has not answered (it may be hung); it may still "
+                           "take effect when the manager answers"))
+      << reset.err;
+  EXPECT_TRUE(EndProcess(manager->Id()));
+}
+
+// app stop --force: a manager that hangs on the quit, one that refuses it and one that accepts
+// it; each is gone after it, and the line says whether it was asked or ended.
+TEST_F(BlctlManagerProcess, AForcedStopEndsWhatDoesNotQuit) {
+  struct Case {
+    const char* name;
+    EnvironmentVariables environment;
+    std::vector<std::string> args;
+    const char* says;  // empty: the ask alone stopped it
+  };
+  const Case cases[] = {
+      {"hangs on the quit",
+       {{"BLAPI_REFMGR_HANG_CMD", "1"}},
+       {"--timeout", "5", "app", "stop", "--force"},
+       ") did not answer the quit within 5 s; its process was ended\n"},
+      {"refuses the quit",
+       {{"BLAPI_REFMGR_QUIT", "refuse"}},
+       {"app", "stop", "--force"},
+       ") refused the quit; its process was ended\n"},
+      {"accepts the quit", {}, {"app", "stop", "--force"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto manager = StartManager(c.environment);
+    BlctlRun stop = RunBlctl(c.args, seconds(60));
+    EXPECT_EQ(stop.exitCode, 0u) << stop.out << stop.err;
+    EXPECT_TRUE(manager->WaitForExit(seconds(5))) << "still running after " << stop.out;
+    EXPECT_EQ(FindManagerWindowOf(manager->Id()), nullptr);
+    if (*c.says != '\0') {
+      EXPECT_TRUE(
+          Contains(stop.out, "BL_OK (0x00000000): the manager (" + Pid(manager->Id()) + c.says))
+          << stop.out;
+    } else {
+      EXPECT_TRUE(Contains(stop.out, "BL_OK (0x00000000): done (" + Pid(manager->Id())))
+          << stop.out;
+    }
+    manager->Terminate();
+  }
+  auto refusing = StartManager({{"BLAPI_REFMGR_QUIT", "refuse"}});
+  json object = RunBlctl({"--json", "app", "stop", "--force"}).Object();
+  EXPECT_EQ(object["forced"], true) << object.dump();
+  EXPECT_EQ(object["ended"], true) << object.dump();
+  EXPECT_EQ(object["manager"]["pid"], refusing->Id());
+  refusing->Terminate();
+}
+
 // --- blctl's own loading of BLAPI.dll --------------------------------------------------------
 
 // A folder of its own with a copy of blctl.exe and, when given, a DLL copied beside it as
@@ -258,6 +386,7 @@ class BlctlCopy {
   BlctlCopy(const BlctlCopy&) = delete;
   BlctlCopy& operator=(const BlctlCopy&) = delete;
 
+  std::string Folder() const { return folder_; }
   std::string Program() const { return folder_ + "\\blctl.exe"; }
   std::string Dll() const { return folder_ + "\\BLAPI.dll"; }
   BlctlRun Run(const std::vector<std::string>& args) const {
@@ -278,7 +407,9 @@ TEST(BlctlLibrary, NoDllBesideIt) {
     BlctlRun run = alone.Run({command});
     EXPECT_EQ(run.exitCode, 5u) << command;
     EXPECT_EQ(run.out, "");
-    EXPECT_TRUE(Contains(run.err, "blctl: BLAPI.dll was not found (system error 126)")) << run.err;
+    EXPECT_TRUE(Contains(
+        run.err, "blctl: BLAPI.dll was not found in " + alone.Folder() + " (system error 126)"))
+        << run.err;
     EXPECT_TRUE(Contains(run.err, "beside blctl.exe")) << run.err;
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
   }
@@ -288,6 +419,39 @@ TEST(BlctlLibrary, NoDllBesideIt) {
   // Help and usage errors need no library.
   EXPECT_EQ(alone.Run({"--help"}).exitCode, 0u);
   EXPECT_EQ(alone.Run({"frobnicate"}).exitCode, 2u);
+}
+
+// The working folder for the life of the object, then the one before.
+class WorkingFolder {
+ public:
+  explicit WorkingFolder(const std::string& folder) {
+    char before[MAX_PATH * 2];
+    DWORD length = GetCurrentDirectoryA(sizeof before, before);
+    before_.assign(before, length < sizeof before ? length : 0);
+    EXPECT_TRUE(SetCurrentDirectoryA(folder.c_str())) << folder;
+  }
+  ~WorkingFolder() { SetCurrentDirectoryA(before_.c_str()); }
+  WorkingFolder(const WorkingFolder&) = delete;
+  WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+ private:
+  std::string before_;
+};
+
+// blctl alone in its folder, run from a folder that holds a BLAPI.dll (one that loads and
+// answers --version, as the library would): that DLL is never loaded, and the message names
+// blctl's own folder.
+TEST(BlctlLibrary, NeverTheDllOfTheWorkingFolder) {
+  BlctlCopy alone;
+  std::string planted = ForeignDll("other-version");
+  WorkingFolder working(planted.substr(0, planted.find_last_of('\\')));
+  for (const char* command : {"--version", "status"}) {
+    BlctlRun run = alone.Run({command});
+    EXPECT_EQ(run.exitCode, 5u) << command << ": " << run.out << run.err;
+    EXPECT_EQ(run.out, "") << "the planted DLL answered: " << run.out;
+    EXPECT_TRUE(Contains(run.err, "BLAPI.dll was not found in " + alone.Folder() + " ")) << run.err;
+    EXPECT_FALSE(Contains(run.err, "foreign-blapi")) << run.err;
+  }
 }
 
 TEST(BlctlLibrary, ADllThatLacksAnExport) {

@@ -135,12 +135,14 @@ const Command kCommCommand = {
     "comm",
     "comm get [local|modem|network] | comm set local|modem|network on|off",
     [] {
-      return std::string(
-          "get: prints the stored listener flag of one connection type, or of all three\n"
-          "(BlGetCommStatus); a flag other than 0 or 1 is printed as its number.\n"
-          "set: switches one listener on or off (BlSetCommStatus): through the running manager,\n"
-          "or in its settings when it is not running; then reads the flag back. Time limit 30 s\n"
-          "for set; get sends nothing and has none.");
+      return "get: prints the stored listener flag of one connection type, or of all three\n"
+             "(BlGetCommStatus); a flag other than 0 or 1 is printed as its number.\n"
+             "set: switches one listener on or off (BlSetCommStatus): through the running "
+             "manager,\n"
+             "or in its settings when it is not running; then reads the flag back. Time limit " +
+             SecondsText(kMessageLimitSeconds) +
+             "\n"
+             "for set; get sends nothing and has none.";
     },
     1,
     3,

@@ -16,6 +16,8 @@ const Command* const kCommands[] = {
 
 }  // namespace
 
+std::string SecondsText(unsigned seconds) { return std::to_string(seconds) + " s"; }
+
 unsigned MessageTimeLimit(const Args&) { return kMessageLimitSeconds; }
 unsigned NoTimeLimit(const Args&) { return 0; }
 

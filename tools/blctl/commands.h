@@ -6,6 +6,8 @@
 // own entry, so that a usage error names the command it came from.
 #pragma once
 
+#include <manager/manager_waits.h>
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -27,11 +29,31 @@ struct Command {
   unsigned (*defaultTimeLimit)(const Args& args);
   // The command bounds its own waits by --timeout (wait): no watchdog is needed.
   bool boundsItsOwnWaits;
+  // The same for some of its arguments only (app stop --force, where the limit ends only the
+  // ask); null when it depends on none.
+  bool (*boundsItsOwnWaitsWith)(const Args& args) = nullptr;
 };
 
-// The time limit of the message commands, comm set and probe: their sends wait for the manager's
-// window procedure.
+// blctl's default time limits in seconds, each written only here: the commands' limits, their
+// help texts and blctl --help are built from these values.
+// The message commands, comm set and probe: their sends wait for the manager's window procedure.
 constexpr unsigned kMessageLimitSeconds = 30;
+// app stop: longer than the library's own wait for the window to go, so that its result comes
+// first.
+constexpr unsigned kStopLimitSeconds = 40;
+// app start and restart: longer than the library's waits for a stop and a start together.
+constexpr unsigned kStartLimitSeconds = 160;
+// wait: its own bound, unless --timeout gives another.
+constexpr unsigned kWaitLimitSeconds = 120;
+// The longest --timeout: a day.
+constexpr unsigned kLongestTimeoutSeconds = 86400;
+static_assert(kStopLimitSeconds > manager_waits::kExitSeconds + 1, "the stop's result first");
+static_assert(kStartLimitSeconds > manager_waits::kExitSeconds + manager_waits::kStartSeconds + 1,
+              "the start's and the restart's results first");
+
+// "30 s": a number of seconds as the help texts and messages write it.
+std::string SecondsText(unsigned seconds);
+
 unsigned MessageTimeLimit(const Args& args);
 unsigned NoTimeLimit(const Args& args);
 
@@ -51,8 +73,8 @@ extern const Command kDoctorCommand;
 const Command* FindCommand(const char* name);
 const std::vector<const Command*>& AllCommands();
 
-// The time limit a command has unless --timeout sets another, in seconds; 0 for none: 30 for
-// the message commands, comm set and probe, 40 for app stop, 160 for app start and restart.
+// The time limit a command has unless --timeout sets another, in seconds; 0 for none (the
+// limits above).
 unsigned DefaultTimeLimit(const Command& command, const Args& args);
 
 // The synopsis line of the tool's options, for every usage line.

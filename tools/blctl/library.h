@@ -10,19 +10,28 @@
 
 namespace blctl {
 
+// The twelve exports, each once: X(name, ordinal) with the export's name without its "Bl" and
+// its ordinal in src/api/BLAPI.exports, which never change; each one's type is the declaration's
+// in blapi.h. The table of functions, the loader with its ordinal check and the linked-in table
+// all come from this list.
+#define BLCTL_EXPORTS(X)     \
+  X(GetApiVersion, 2)        \
+  X(GetSyncStatus, 100)      \
+  X(CheckApiStatus, 101)     \
+  X(DisplayCustomDlg, 102)   \
+  X(DisplaySetupDlg, 103)    \
+  X(DisplayLog, 104)         \
+  X(ResetComm, 105)          \
+  X(SetCommStatus, 106)      \
+  X(GetCommStatus, 107)      \
+  X(RefreshConduitInfo, 108) \
+  X(SetAppStatus, 109)       \
+  X(DisplayFileLink, 1110)
+
 struct LibraryFunctions {
-  decltype(&::BlGetApiVersion) GetApiVersion = nullptr;
-  decltype(&::BlGetSyncStatus) GetSyncStatus = nullptr;
-  decltype(&::BlCheckApiStatus) CheckApiStatus = nullptr;
-  decltype(&::BlDisplayCustomDlg) DisplayCustomDlg = nullptr;
-  decltype(&::BlDisplaySetupDlg) DisplaySetupDlg = nullptr;
-  decltype(&::BlDisplayLog) DisplayLog = nullptr;
-  decltype(&::BlResetComm) ResetComm = nullptr;
-  decltype(&::BlSetCommStatus) SetCommStatus = nullptr;
-  decltype(&::BlGetCommStatus) GetCommStatus = nullptr;
-  decltype(&::BlRefreshConduitInfo) RefreshConduitInfo = nullptr;
-  decltype(&::BlSetAppStatus) SetAppStatus = nullptr;
-  decltype(&::BlDisplayFileLink) DisplayFileLink = nullptr;
+#define BLCTL_FUNCTION_FIELD(name, ordinal) decltype(&::Bl##name) name = nullptr;
+  BLCTL_EXPORTS(BLCTL_FUNCTION_FIELD)
+#undef BLCTL_FUNCTION_FIELD
 };
 
 // Fills the table: true when every export was found. Otherwise `problem` is one line that gives

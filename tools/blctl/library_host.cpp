@@ -10,18 +10,9 @@ LibraryFunctions g_functions;
 }  // namespace
 
 bool LoadLibraryFunctions(std::string*, unsigned long*) {
-  g_functions.GetApiVersion = &::BlGetApiVersion;
-  g_functions.GetSyncStatus = &::BlGetSyncStatus;
-  g_functions.CheckApiStatus = &::BlCheckApiStatus;
-  g_functions.DisplayCustomDlg = &::BlDisplayCustomDlg;
-  g_functions.DisplaySetupDlg = &::BlDisplaySetupDlg;
-  g_functions.DisplayLog = &::BlDisplayLog;
-  g_functions.ResetComm = &::BlResetComm;
-  g_functions.SetCommStatus = &::BlSetCommStatus;
-  g_functions.GetCommStatus = &::BlGetCommStatus;
-  g_functions.RefreshConduitInfo = &::BlRefreshConduitInfo;
-  g_functions.SetAppStatus = &::BlSetAppStatus;
-  g_functions.DisplayFileLink = &::BlDisplayFileLink;
+#define BLCTL_LINKED_IN(name, ordinal) g_functions.name = &::Bl##name;
+  BLCTL_EXPORTS(BLCTL_LINKED_IN)
+#undef BLCTL_LINKED_IN
   return true;
 }
 

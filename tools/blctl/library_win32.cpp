@@ -1,5 +1,7 @@
-// BLAPI.dll loaded by blctl itself (see library.h): LoadLibraryA in the system's usual search
-// order, then each export by ordinal and by name, which must give the same address.
+// BLAPI.dll loaded by blctl itself (see library.h): by the full path of blctl's own folder, never
+// by the system's search (which looks in the working folder too: any folder blctl is run from
+// could run code in it), then each export by ordinal and by name, which must give the same
+// address.
 #include "library.h"
 
 #include "system.h"
@@ -25,11 +27,20 @@ std::string ModulePath(HMODULE module) {
                                               : std::string(path, length);
 }
 
-// The BLAPI.dll that the search path leads to, or "" when there is none.
-std::string FoundFile() {
+// The folder of blctl.exe without its trailing backslash; false when it cannot be read whole.
+bool OwnFolder(std::string* folder) {
   char path[MAX_PATH * 2];
-  DWORD length = SearchPathA(nullptr, "BLAPI.dll", nullptr, sizeof path, path, nullptr);
-  return length == 0 || length >= sizeof path ? std::string() : std::string(path, length);
+  DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+  if (length == 0 || length >= sizeof path) {
+    return false;
+  }
+  std::string program(path, length);
+  size_t slash = program.find_last_of("\\/");
+  if (slash == std::string::npos) {
+    return false;
+  }
+  *folder = program.substr(0, slash);
+  return true;
 }
 
 std::string UseTheRightOne() {
@@ -37,28 +48,25 @@ std::string UseTheRightOne() {
          " folder's bin, beside blctl.exe)";
 }
 
-// Why LoadLibraryA failed, with the fix. A DLL of the other architecture is told by the file the
-// search finds, whatever number the loader gave: Windows says 193, but a loader that passes over
-// such a file and finds nothing else says 126.
-std::string LoadProblem(DWORD error) {
-  std::string found = FoundFile();
-  sys::ProgramFile file = found.empty() ? sys::ProgramFile{sys::ProgramFile::kMissing, 0, 0}
-                                        : sys::ExamineProgram(found);
+// Why LoadLibraryA failed on `dll`, in `folder`, with the fix. A DLL of the other architecture is
+// told by the file itself, whatever number the loader gave: Windows says 193, but a loader that
+// passes over such a file and finds nothing else says 126.
+std::string LoadProblem(const std::string& folder, const std::string& dll, DWORD error) {
+  sys::ProgramFile file = sys::ExamineProgram(dll);
   std::string number = " (system error " + std::to_string(error) + ")";
   if (file.kind == sys::ProgramFile::kProgram && file.bits != kOwnBits) {
-    return found + " is a " + Bits(file.bits) + " DLL" + number + ", and this blctl is " +
+    return dll + " is a " + Bits(file.bits) + " DLL" + number + ", and this blctl is " +
            Bits(kOwnBits) + ": it needs the " + Bits(kOwnBits) + " BLAPI.dll; " + UseTheRightOne();
   }
-  if (error == ERROR_MOD_NOT_FOUND) {
-    return "BLAPI.dll was not found" + number +
-           ": it is neither beside blctl.exe nor on the search path; it ships in the same bin "
-           "folder as blctl.exe: put it beside blctl.exe";
+  if (file.kind == sys::ProgramFile::kMissing || error == ERROR_MOD_NOT_FOUND) {
+    return "BLAPI.dll was not found in " + folder + number +
+           ": blctl loads it only from its own folder; it ships in the same bin folder as "
+           "blctl.exe: put it beside blctl.exe";
   }
   if (error == ERROR_BAD_EXE_FORMAT) {
-    return (found.empty() ? std::string("BLAPI.dll") : found) + " is no " + Bits(kOwnBits) +
-           " Windows DLL" + number + "; " + UseTheRightOne();
+    return dll + " is no " + Bits(kOwnBits) + " Windows DLL" + number + "; " + UseTheRightOne();
   }
-  return "BLAPI.dll could not be loaded" + number + "; " + UseTheRightOne();
+  return dll + " could not be loaded" + number + "; " + UseTheRightOne();
 }
 
 // Finds one export by ordinal and by name; both must be there and be the same function.
@@ -89,28 +97,30 @@ bool Find(HMODULE module, const char* name, WORD ordinal, Function* function,
 
 bool LoadLibraryFunctions(std::string* problem, unsigned long* systemError) {
   *systemError = 0;
+  std::string folder;
+  if (!OwnFolder(&folder)) {
+    *systemError = GetLastError();
+    *problem =
+        "the folder of blctl.exe could not be read, so BLAPI.dll beside it cannot be "
+        "loaded: run blctl.exe from a shorter path";
+    return false;
+  }
+  std::string dll = folder + "\\BLAPI.dll";
   // Loaded for the life of the process: the table points into it until blctl exits.
-  HMODULE module = LoadLibraryA("BLAPI.dll");
+  HMODULE module = LoadLibraryA(dll.c_str());
   if (module == nullptr) {
     DWORD error = GetLastError();
     *systemError = error;
-    *problem = LoadProblem(error);
+    *problem = LoadProblem(folder, dll, error);
     return false;
   }
   LibraryFunctions& f = g_functions;
-  // The ordinals of src/api/BLAPI.exports, which never change.
-  return Find(module, "BlGetApiVersion", 2, &f.GetApiVersion, problem) &&
-         Find(module, "BlGetSyncStatus", 100, &f.GetSyncStatus, problem) &&
-         Find(module, "BlCheckApiStatus", 101, &f.CheckApiStatus, problem) &&
-         Find(module, "BlDisplayCustomDlg", 102, &f.DisplayCustomDlg, problem) &&
-         Find(module, "BlDisplaySetupDlg", 103, &f.DisplaySetupDlg, problem) &&
-         Find(module, "BlDisplayLog", 104, &f.DisplayLog, problem) &&
-         Find(module, "BlResetComm", 105, &f.ResetComm, problem) &&
-         Find(module, "BlSetCommStatus", 106, &f.SetCommStatus, problem) &&
-         Find(module, "BlGetCommStatus", 107, &f.GetCommStatus, problem) &&
-         Find(module, "BlRefreshConduitInfo", 108, &f.RefreshConduitInfo, problem) &&
-         Find(module, "BlSetAppStatus", 109, &f.SetAppStatus, problem) &&
-         Find(module, "BlDisplayFileLink", 1110, &f.DisplayFileLink, problem);
+  bool found = true;
+#define BLCTL_FIND(name, ordinal) \
+  found = found && Find(module, "Bl" #name, ordinal, &f.name, problem);
+  BLCTL_EXPORTS(BLCTL_FIND)
+#undef BLCTL_FIND
+  return found;
 }
 
 const LibraryFunctions& Blapi() { return g_functions; }

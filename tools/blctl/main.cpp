@@ -15,6 +15,7 @@
 #include "words.h"
 
 #include <blapi.h>
+#include <manager_processes.h>
 
 #include <cstdio>
 #include <cstring>
@@ -51,9 +52,16 @@ void PrintToolHelp() {
       "\nOptions may stand anywhere on the line.\n"
       "--json prints one JSON object per call instead of a line of text.\n"
       "--timeout SECONDS ends the whole command after that time (a manager that hangs holds\n"
-      "a call without end), and bounds wait; --timeout 0 sets no limit. Without it: 30 s for\n"
-      "status, sync-status, reset-comm, refresh-conduits, comm set and probe; 40 s for app\n"
-      "stop; 160 s for app start and app restart; 120 s for wait; none for show (a dialog may\n"
+      "a call without end), and bounds wait; --timeout 0 sets no limit. Without it: " +
+      blctl::SecondsText(blctl::kMessageLimitSeconds) +
+      " for\n"
+      "status, sync-status, reset-comm, refresh-conduits, comm set and probe; " +
+      blctl::SecondsText(blctl::kStopLimitSeconds) +
+      " for app\n"
+      "stop; " +
+      blctl::SecondsText(blctl::kStartLimitSeconds) + " for app start and app restart; " +
+      blctl::SecondsText(blctl::kWaitLimitSeconds) +
+      " for wait; none for show (a dialog may\n"
       "hold the call), comm get (it sends nothing), version and doctor.\n"
       "An option that takes a value may be written --timeout SECONDS or --timeout=SECONDS.\n"
       "--version prints blctl's version and the loaded library's.\n\n";
@@ -154,8 +162,9 @@ bool TakeOptions(const Args& line, Options* options, Args* words) {
       options->version = true;
     } else if (Is(line[i], "--timeout")) {
       unsigned long long seconds = 0;
-      // Up to a day; 0 for none.
-      if (i + 1 >= line.size() || !blctl::ParseNumber(line[i + 1], 86400, &seconds)) {
+      // Up to the longest; 0 for none.
+      if (i + 1 >= line.size() ||
+          !blctl::ParseNumber(line[i + 1], blctl::kLongestTimeoutSeconds, &seconds)) {
         return false;
       }
       options->timeoutSeconds = static_cast<unsigned>(seconds);
@@ -175,13 +184,34 @@ int Run(int argc, char** argv) {
   bool good = TakeOptions(SplitValueOptions(argc, argv, &pieces), &options, &words);
   blctl::out::UseJson(options.json);
   if (!good) {
-    return blctl::UsageError(nullptr, "--timeout needs a number of seconds, 0 to 86400");
+    return blctl::UsageError(nullptr, ("--timeout needs a number of seconds, 0 to " +
+                                       std::to_string(blctl::kLongestTimeoutSeconds))
+                                          .c_str());
   }
   if (options.version) {
+    if (!words.empty()) {
+      return blctl::UsageError(
+          nullptr,
+          ("--version takes no command or arguments, and was given '" + std::string(words[0]) + "'")
+              .c_str());
+    }
     return LoadBlapi() ? PrintVersion() : blctl::kExitLibrary;
   }
   if (words.empty()) {
     return blctl::UsageError(nullptr, "needs a command (blctl --help lists them)");
+  }
+  // Where a command belongs: "--" (which ends the options in many tools, but blctl's options may
+  // stand anywhere and it takes no such mark) and an option blctl does not know, each said so.
+  if (Is(words[0], "--")) {
+    return blctl::UsageError(nullptr,
+                             "'--' is not used by blctl: its options may stand anywhere; give "
+                             "the command itself (blctl --help lists them)");
+  }
+  if (words[0][0] == '-' && !IsHelp(words[0])) {
+    return blctl::UsageError(nullptr, ("unknown option '" + std::string(words[0]) +
+                                       "' (the options are --json, --timeout SECONDS, "
+                                       "--version and --help)")
+                                          .c_str());
   }
   if (IsHelp(words[0]) || Is(words[0], "help")) {
     if (words.size() == 1) {
@@ -219,7 +249,10 @@ int Run(int argc, char** argv) {
   unsigned limit =
       options.timeoutGiven ? options.timeoutSeconds : blctl::DefaultTimeLimit(*command, args);
   blctl::SetTimeLimit(limit, options.timeoutGiven);
-  if (limit != 0 && !command->boundsItsOwnWaits) {
+  bool boundsItsOwnWaits =
+      command->boundsItsOwnWaits ||
+      (command->boundsItsOwnWaitsWith != nullptr && command->boundsItsOwnWaitsWith(args));
+  if (limit != 0 && !boundsItsOwnWaits) {
     blctl::StartTimeLimit();
   }
   // Every command that reaches the manager or its settings (doctor says it among its checks).
@@ -232,6 +265,9 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything loads a DLL: BLAPI.dll itself is loaded by its full path (library_win32.cpp),
+  // and what the system loads for blctl later comes from the system's folder or blctl's own.
+  manager_processes::RestrictDllSearch();
   int status = Run(argc, argv);
   if (std::fflush(stdout) != 0 || std::ferror(stdout) || blctl::out::Failed()) {
     return blctl::kExitOutputFailed;

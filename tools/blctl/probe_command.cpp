@@ -41,10 +41,11 @@ const Command kProbeCommand = {
     "probe",
     "probe",
     [] {
-      return std::string(
-          "Calls every query and request that changes nothing lasting, one line each: version,\n"
-          "status, sync status, the three listener flags, the dialogs, the log, the reset, the\n"
-          "refresh and the file link. Never stops, starts or switches anything. Time limit 30 s.");
+      return "Calls every query and request that changes nothing lasting, one line each: "
+             "version,\n"
+             "status, sync status, the three listener flags, the dialogs, the log, the reset, the\n"
+             "refresh and the file link. Never stops, starts or switches anything. Time limit " +
+             SecondsText(kMessageLimitSeconds) + ".";
     },
     0,
     0,

@@ -62,6 +62,19 @@ ProgressLine::ProgressLine(unsigned firstSecond, std::string (*text)(unsigned, u
   });
 }
 
+void ProgressLine::Say(const std::string& text) {
+  if (!state_) {
+    return;
+  }
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  // Over the counting line, when one stands: blanks up to its width clear what it showed.
+  std::string line = "\r" + text;
+  if (line.size() < 61) {
+    line += std::string(61 - line.size(), ' ');
+  }
+  out::Error(line + "\n");
+}
+
 ProgressLine::~ProgressLine() {
   if (!state_) {
     return;

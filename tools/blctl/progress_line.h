@@ -24,6 +24,10 @@ class ProgressLine {
   // (pid 1816) to answer: 5 s"), from the third on: a manager that answers at once shows nothing.
   static std::unique_ptr<ProgressLine> ForAnswer(DWORD managerProcessId);
 
+  // Says `text` at once on a line of its own above the counting line, which goes on; nothing
+  // when standard error is no console. Safe from any thread.
+  void Say(const std::string& text);
+
  private:
   struct State;
   ProgressLine(unsigned firstSecond, std::string (*text)(unsigned second, unsigned value),

@@ -3,11 +3,13 @@
 #include "calls.h"
 #include "commands.h"
 #include "library.h"
+#include "output.h"
 #include "words.h"
 
 #include <blapi.h>
 #include <manager_processes.h>
 
+#include <cstdio>
 #include <string>
 
 namespace blctl {
@@ -23,10 +25,57 @@ Outcome CallVersion() {
   return outcome;
 }
 
-Outcome CallStatus() {
+namespace {
+
+// "2027-01-03 01:50:12": the local time of a process's start.
+std::string StartText(const manager_processes::ProcessAge& age) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", age.year, age.month, age.day,
+                age.hour, age.minute, age.second);
+  return text;
+}
+
+// "3 d 2 h 5 min 7 s", from the largest unit that is not zero.
+std::string DurationText(unsigned long long seconds) {
+  const struct {
+    unsigned long long size;
+    const char* unit;
+  } kUnits[] = {{86400, "d"}, {3600, "h"}, {60, "min"}};
+  std::string text;
+  for (const auto& unit : kUnits) {
+    if (seconds >= unit.size || !text.empty()) {
+      text += std::to_string(seconds / unit.size) + " " + unit.unit + " ";
+      seconds %= unit.size;
+    }
+  }
+  return text + std::to_string(seconds) + " s";
+}
+
+}  // namespace
+
+Outcome CallStatus(std::string* startedLine) {
   Outcome outcome = CallManager("BlCheckApiStatus", [] { return Blapi().CheckApiStatus(); });
   if (outcome.code == BL_OK) {
     outcome.sentence = "the manager answers";
+  }
+  // When the manager that answered started, and for how long it has run (as `sc queryex` and
+  // `systemctl status` tell of a service); null when it cannot be asked.
+  manager_processes::ProcessAge age =
+      outcome.code == BL_OK && outcome.manager.window != nullptr
+          ? manager_processes::AgeOfProcess(outcome.manager.processId)
+          : manager_processes::ProcessAge{};
+  if (age.known) {
+    std::string started = StartText(age);
+    started[10] = 'T';  // ISO 8601's form in JSON
+    outcome.fields["started"] = started;
+    outcome.fields["running_seconds"] = age.runningSeconds;
+    if (startedLine != nullptr) {
+      *startedLine = "started: " + StartText(age) + " (local time), running for " +
+                     DurationText(age.runningSeconds);
+    }
+  } else {
+    outcome.fields["started"] = nullptr;
+    outcome.fields["running_seconds"] = nullptr;
   }
   return outcome;
 }
@@ -74,7 +123,15 @@ int RunVersion(const Command&, const Args&) { return Finish(CallVersion()); }
 // The message commands: each notes several managers first, as every command that talks to one.
 int RunStatus(const Command&, const Args&) {
   NoteSeveralManagers();
-  return Finish(CallStatus());
+  NoteCopiesWithoutWindow();
+  std::string started;
+  int status = Finish(CallStatus(&started));
+  // On a line of its own after the status line, which ends with the manager's program; JSON has
+  // it in the object.
+  if (!started.empty() && !out::JsonWanted()) {
+    out::Line(started);
+  }
+  return status;
 }
 int RunSyncStatus(const Command&, const Args&) {
   NoteSeveralManagers();
@@ -105,9 +162,10 @@ const Command kStatusCommand = {
     "status",
     "status",
     [] {
-      return std::string(
-          "Asks the running manager whether it is ready (BlCheckApiStatus): BL_OK when it\n"
-          "acknowledges, with the manager's process id and program. Time limit 30 s.");
+      return "Asks the running manager whether it is ready (BlCheckApiStatus): BL_OK when it\n"
+             "acknowledges, with the manager's process id and program, and a line that tells\n"
+             "when the manager started and for how long it has run. Time limit " +
+             SecondsText(kMessageLimitSeconds) + ".";
     },
     0,
     0,

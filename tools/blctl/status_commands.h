@@ -7,7 +7,9 @@
 namespace blctl {
 
 Outcome CallVersion();
-Outcome CallStatus();
+// BlCheckApiStatus; with `startedLine`, the line that tells when the manager started and for how
+// long it has run ("" when that is not known).
+Outcome CallStatus(std::string* startedLine = nullptr);
 Outcome CallSyncStatus();
 Outcome CallResetComm();
 Outcome CallRefreshConduits();

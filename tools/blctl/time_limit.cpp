@@ -21,23 +21,79 @@ bool g_limitGiven = false;
 std::mutex g_callMutex;
 std::string g_call = "blctl";
 manager_processes::ManagerWindow g_manager{nullptr, 0, ""};
+std::string g_learnt;
+
+// The calls that send the manager a request that changes something: a time-out inside one leaves
+// the request delivered, to take effect whenever the manager answers.
+const char* const kChangingCalls[] = {"BlSetCommStatus", "BlResetComm", "BlRefreshConduitInfo",
+                                      "BlSetAppStatus"};
+
+// What each of the other calls asked the manager, which it has not answered yet.
+struct Awaited {
+  const char* call;
+  const char* what;
+};
+const Awaited kAwaited[] = {
+    {"BlCheckApiStatus", "the status query"},
+    {"BlGetSyncStatus", "the sync status query"},
+    {"BlDisplaySetupDlg", "the request to show the setup dialog"},
+    {"BlDisplayCustomDlg", "the request to show the custom dialog"},
+    {"BlDisplayLog", "the request to show the log"},
+    {"BlDisplayFileLink", "the file link"},
+};
+
+bool Changes(const std::string& call) {
+  for (const char* changing : kChangingCalls) {
+    if (call == changing) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Why the call had not returned, as far as blctl can tell, after "did not return within N s: ".
+std::string WhyNotReturned(const std::string& call, const std::string& who, DWORD processId) {
+  // A start with no manager window at the call sends nothing: the library waits for the window
+  // of the program it started. With a window there the call sends first (the quit of a stop or
+  // a restart), and a --timeout shorter than the library's waits may also end the wait for the
+  // window to go or come after it.
+  if (call == "BlSetAppStatus" && processId == 0) {
+    return "the manager's window has not appeared yet";
+  }
+  if (call == "BlSetAppStatus") {
+    return "the request was sent to " + who +
+           ", which has not answered it or whose window has not gone or come yet (it may be "
+           "hung); it may still take effect when the manager answers";
+  }
+  if (Changes(call)) {
+    return "the request was sent to " + who +
+           ", which has not answered (it may be hung); it may still take effect when the "
+           "manager answers";
+  }
+  for (const Awaited& awaited : kAwaited) {
+    if (call == awaited.call) {
+      return who + " has not answered " + awaited.what + "; it may be hung";
+    }
+  }
+  return who + " has not answered; it may be hung";
+}
 
 [[noreturn]] void TimeOut(unsigned seconds) {
   std::string call;
   manager_processes::ManagerWindow manager{nullptr, 0, ""};
+  std::string learnt;
   {
     std::lock_guard<std::mutex> lock(g_callMutex);
     call = g_call;
     manager = g_manager;
+    learnt = g_learnt;
   }
   DWORD processId = manager.processId;
   std::string who =
       processId != 0 ? "the manager (pid " + std::to_string(processId) + ")" : "the manager";
-  // A start, stop or restart also waits for the manager's window to come or go, besides its
-  // sends; any other call only waits for a send, which a hung manager holds.
-  std::string why = call == "BlSetAppStatus"
-                        ? who + " may be hung, or its window has not come or gone yet"
-                        : who + " did not answer; it may be hung";
+  // A start, stop or restart is bounded longer than the library's own waits for the window,
+  // so a time-out there too lies in a send that a hung manager holds.
+  std::string why = WhyNotReturned(call, who, processId) + (learnt.empty() ? "" : "; " + learnt);
   std::string todo = "blctl doctor" + (processId != 0 ? "; " + EndCommand(processId) + " /F" : "");
   std::string limit = g_limitGiven ? "(--timeout)"
                                    : "(the command's default limit; --timeout SECONDS sets "
@@ -83,6 +139,12 @@ void Calling(const char* call, const manager_processes::ManagerWindow& manager) 
   std::lock_guard<std::mutex> lock(g_callMutex);
   g_call = call;
   g_manager = manager;
+  g_learnt.clear();
+}
+
+void LearntWhileCalling(const std::string& sentence) {
+  std::lock_guard<std::mutex> lock(g_callMutex);
+  g_learnt = sentence;
 }
 
 }  // namespace blctl

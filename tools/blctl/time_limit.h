@@ -27,4 +27,8 @@ bool TimeLimitGiven();
 // it goes to (0 when no manager window was there).
 void Calling(const char* call, const manager_processes::ManagerWindow& manager = {nullptr, 0, ""});
 
+// What blctl learnt while the call runs (a started program that exited, say), added to the
+// time-out message as a sentence of its own; Calling forgets it. Safe from any thread.
+void LearntWhileCalling(const std::string& sentence);
+
 }  // namespace blctl

@@ -18,7 +18,6 @@
 namespace blctl {
 namespace {
 
-constexpr unsigned kDefaultWaitSeconds = 120;
 constexpr DWORD kWaitProbeMilliseconds = 1000;  // one bounded status query, at most
 constexpr auto kWaitPoll = std::chrono::milliseconds(100);
 
@@ -52,7 +51,7 @@ int RunWait(const Command& self, const Args& args) {
     return kExitProblem;
   }
   // --timeout 0 waits without a bound.
-  unsigned limit = TimeLimitGiven() ? TimeLimitSeconds() : kDefaultWaitSeconds;
+  unsigned limit = TimeLimitGiven() ? TimeLimitSeconds() : kWaitLimitSeconds;
   auto start = std::chrono::steady_clock::now();
   auto deadline = limit != 0 ? start + std::chrono::seconds(limit)
                              : std::chrono::steady_clock::time_point::max();
@@ -99,11 +98,12 @@ const Command kWaitCommand = {
     "wait",
     "wait running | wait stopped",
     [] {
-      return std::string(
-          "Waits until a manager acknowledges the status query (running) or no manager window\n"
-          "is left (stopped), looking every 100 ms; a manager that hangs counts as not running\n"
-          "yet. Exits 0 then, or 124 when --timeout, else 120 s, has run out (--timeout 0: no\n"
-          "limit).");
+      return "Waits until a manager acknowledges the status query (running) or no manager window\n"
+             "is left (stopped), looking every 100 ms; a manager that hangs counts as not running\n"
+             "yet. Exits 0 then, or 124 when --timeout, else " +
+             SecondsText(kWaitLimitSeconds) +
+             ", has run out (--timeout 0: no\n"
+             "limit).";
     },
     1,
     1,

@@ -6,6 +6,7 @@
 // in manager_processes_host.cpp, where nothing is found and nothing can be ended.
 #pragma once
 
+#include <platform/owned_handle.h>
 #include <windows.h>
 
 #include <string>
@@ -53,5 +54,51 @@ DWORD EndProcess(DWORD processId, UINT exitCode, DWORD waitMilliseconds);
 // The window the library talks to, found as the library finds it (FindWindowA of the manager's
 // class), with its process and program; `window` null (and the process 0) when there is none.
 ManagerWindow FoundManagerWindow();
+
+// Restricts where this process's later loads of DLLs by bare name look to the system folder and
+// the program's own folder (SetDefaultDllDirectories), so that a DLL in the working folder or on
+// PATH is never loaded; for each tool at its start. False when the system has no such call
+// (before Windows 8 without its update KB2533623; it is looked up, not imported) or refused it;
+// the native build has no DLLs to search for and answers false.
+bool RestrictDllSearch();
+
+// A process opened to be watched (SYNCHRONIZE and limited query access, which a process of the
+// other architecture grants as well): whether it has exited, with its exit code. Opened when
+// first seen, it keeps the process's exit code readable after the process has gone. Closed at
+// the end of its scope. Nothing is opened on the native build.
+class WatchedProcess {
+ public:
+  WatchedProcess() = default;
+  explicit WatchedProcess(DWORD processId);
+
+  bool IsOpen() const { return process_.IsValid(); }
+  DWORD Id() const { return processId_; }
+
+  // Whether the process has exited, waiting up to `waitMilliseconds` for it; `exitCode` then
+  // holds its exit code. False for a process that was not opened.
+  bool Exited(DWORD waitMilliseconds, DWORD* exitCode) const;
+
+  // The full path of its program, through the handle held (so also after it has exited); "" when
+  // the system does not tell it (yet: a process that has only just been created may not).
+  std::string Program() const;
+
+ private:
+  KernelHandle process_;
+  DWORD processId_ = 0;
+};
+
+// When a process started, in local time, and for how long it has run; known false (with the
+// system's error) when it cannot be asked.
+struct ProcessAge {
+  bool known;
+  unsigned year, month, day, hour, minute, second;  // local time of the start
+  unsigned long long runningSeconds;
+  DWORD error;
+};
+ProcessAge AgeOfProcess(DWORD processId);
+
+// The processes whose parent is this process (one the library started from it, say), in the
+// system's order; empty when the processes cannot be listed.
+std::vector<DWORD> OwnChildProcesses();
 
 }  // namespace manager_processes

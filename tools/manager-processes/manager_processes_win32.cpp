@@ -98,4 +98,85 @@ DWORD EndProcess(DWORD processId, UINT exitCode, DWORD waitMilliseconds) {
 
 ManagerWindow FoundManagerWindow() { return Described(FindWindowA(MANAGER_WINDOW_CLASS, nullptr)); }
 
+WatchedProcess::WatchedProcess(DWORD processId)
+    : process_(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId)),
+      processId_(processId) {}
+
+bool WatchedProcess::Exited(DWORD waitMilliseconds, DWORD* exitCode) const {
+  if (!process_.IsValid() ||
+      WaitForSingleObject(process_.Get(), waitMilliseconds) != WAIT_OBJECT_0) {
+    return false;
+  }
+  DWORD code = 0;
+  *exitCode = GetExitCodeProcess(process_.Get(), &code) ? code : 0;
+  return true;
+}
+
+std::string WatchedProcess::Program() const {
+  char path[MAX_PATH * 2];
+  DWORD size = sizeof path;
+  bool found =
+      process_.IsValid() && QueryFullProcessImageNameA(process_.Get(), 0, path, &size) != 0;
+  return found ? std::string(path, size) : std::string();
+}
+
+ProcessAge AgeOfProcess(DWORD processId) {
+  ProcessAge age{false, 0, 0, 0, 0, 0, 0, 0, 0};
+  KernelHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+  FILETIME created, exited, kernel, user, local, now;
+  SYSTEMTIME start;
+  if (!process.IsValid() || !GetProcessTimes(process.Get(), &created, &exited, &kernel, &user) ||
+      !FileTimeToLocalFileTime(&created, &local) || !FileTimeToSystemTime(&local, &start)) {
+    age.error = GetLastError();
+    return age;
+  }
+  GetSystemTimeAsFileTime(&now);
+  auto ticks = [](const FILETIME& time) {
+    return static_cast<unsigned long long>(time.dwHighDateTime) << 32 | time.dwLowDateTime;
+  };
+  // A start a little ahead of the clock (adjusted meanwhile) counts as none yet.
+  unsigned long long ran = ticks(now) > ticks(created) ? ticks(now) - ticks(created) : 0;
+  age.known = true;
+  age.year = start.wYear;
+  age.month = start.wMonth;
+  age.day = start.wDay;
+  age.hour = start.wHour;
+  age.minute = start.wMinute;
+  age.second = start.wSecond;
+  age.runningSeconds = ran / 10000000ULL;
+  return age;
+}
+
+std::vector<DWORD> OwnChildProcesses() {
+  DWORD parentId = GetCurrentProcessId();
+  std::vector<DWORD> children;
+  FileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot.IsValid()) {
+    return children;
+  }
+  PROCESSENTRY32 entry;
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32First(snapshot.Get(), &entry); more;
+       more = Process32Next(snapshot.Get(), &entry)) {
+    if (entry.th32ParentProcessID == parentId && entry.th32ProcessID != parentId) {
+      children.push_back(entry.th32ProcessID);
+    }
+  }
+  return children;
+}
+
+bool RestrictDllSearch() {
+  // Looked up rather than imported: the tools also run on systems that lack the call, where an
+  // import would keep them from starting at all.
+  using SetDirectories = BOOL(WINAPI*)(DWORD);
+  HMODULE kernel = GetModuleHandleA("kernel32.dll");
+  FARPROC found = kernel != nullptr ? GetProcAddress(kernel, "SetDefaultDllDirectories") : nullptr;
+  if (found == nullptr) {
+    return false;
+  }
+  // FARPROC to the call's own type: both are plain function pointers of the same size.
+  SetDirectories setDirectories = reinterpret_cast<SetDirectories>(reinterpret_cast<void*>(found));
+  return setDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32 | LOAD_LIBRARY_SEARCH_APPLICATION_DIR) != 0;
+}
+
 }  // namespace manager_processes

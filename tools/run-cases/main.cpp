@@ -14,6 +14,7 @@
 #include "junit_report.h"
 #include "run_record.h"
 
+#include <manager_processes.h>
 #include <platform/owned_handle.h>
 #include <run_lock.h>
 
@@ -532,6 +533,9 @@ int main() {
   // Inherited by every program the kit starts: a missing DLL gives an exit status, not a dialog
   // that waits for a click.
   SetErrorMode(SEM_FAILCRITICALERRORS);
+  // No DLL from the working folder or PATH, for the kit itself (the programs it starts have their
+  // own search).
+  manager_processes::RestrictDllSearch();
   // The command line as UTF-16: the C run-time's argv would carry each path in the ANSI code
   // page, with '?' for what it lacks.
   std::vector<std::wstring> args;
