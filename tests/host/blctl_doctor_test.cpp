@@ -316,8 +316,8 @@ TEST(DoctorHints, OnlyPrintableAsciiThatNoPromptReadsAsItsOwnGoesIntoACommand) {
       {"C:\\a\x7F"
        "b",
        false},
-      {std::string(510, 'd'), true},
-      {std::string(511, 'd'), false},  // with its terminating zero, 512 bytes: refused
+      {std::string(511, 'd'), true},   // with its terminating zero, 512 bytes: the library reads it
+      {std::string(512, 'd'), false},  // 513 bytes stored: refused
       {std::string(4000, 'd'), false},
   };
   for (const Case& c : cases) {
@@ -332,7 +332,7 @@ TEST(DoctorHints, OnlyPrintableAsciiThatNoPromptReadsAsItsOwnGoesIntoACommand) {
           Contains(hint.command, "/t REG_SZ /d " + blctl::doctor::QuotedArgument(c.text) + " /f"))
           << hint.command;
     } else {
-      EXPECT_TRUE(Contains(hint.words, c.text.size() >= 511 ? "bytes long" : "regedit"))
+      EXPECT_TRUE(Contains(hint.words, c.text.size() >= 512 ? "bytes long" : "regedit"))
           << hint.words;
     }
   }
@@ -384,6 +384,32 @@ TEST_F(BlctlDoctor, AStoredTextNeitherForgesALineNorSendsATerminalSequence) {
       EXPECT_GT(lines, 5u);
       EXPECT_TRUE(Contains(out, stored == forged ? "\\r\\n" : "\\x1B[2K\\r\\x1B[1A")) << out;
     }
+  }
+  EXPECT_TRUE(test_registry::DeleteSettings());
+}
+
+// doctor counts a stored path as too long exactly where the library refuses it: 512 bytes are
+// read (a text of 511 characters and its zero, or 512 without one), 513 are not.
+TEST_F(BlctlDoctor, APathIsTooLongWhereTheLibraryRefusesIt) {
+  struct Case {
+    std::string data;
+    bool tooLong;
+  };
+  const Case cases[] = {
+      {std::string(511, 'p') + '\0', false},
+      {std::string(512, 'p'), false},
+      {std::string(512, 'p') + '\0', true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.data.size());
+    ASSERT_TRUE(test_registry::DeleteSettings());
+    test_registry::PutValue(test_registry::SectionKey(manager_settings::kCoreSection),
+                            manager_settings::kPathValue, REG_SZ, c.data);
+    testing::internal::CaptureStdout();
+    blctl::RunDoctor();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Contains(out, "bytes stored: at most 511 and the terminating zero fit"), c.tooLong)
+        << out;
   }
   EXPECT_TRUE(test_registry::DeleteSettings());
 }

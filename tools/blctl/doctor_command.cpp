@@ -126,7 +126,9 @@ std::string CheckPath(Report& report) {
                    PathHint());
     return "";
   }
-  if (value.data.size() >= static_cast<size_t>(kTooLongPathBytes)) {
+  // The library's read takes as many bytes as its buffer holds (a text that fills it without its
+  // zero is ended for it), so only more than that is refused.
+  if (value.data.size() > static_cast<size_t>(kTooLongPathBytes)) {
     report.Problem("path",
                    std::to_string(value.data.size()) + " bytes stored: at most " +
                        std::to_string(kTooLongPathBytes - 1) + " and the terminating zero fit (" +

@@ -111,11 +111,12 @@ std::string RegeditWords() {
 }  // namespace
 
 Hint StorePathHint(const std::string& words, const std::string& path) {
-  // The library refuses a stored text of its buffer's size or more, terminating zero included.
-  if (path.size() + 1 >= static_cast<size_t>(manager_settings::kPathBufferSize)) {
+  // The library reads a stored text into its buffer: the text and its terminating zero that reg
+  // stores must fit, so a text of the buffer's size or more is refused.
+  if (path.size() >= static_cast<size_t>(manager_settings::kPathBufferSize)) {
     return {words + ": not as it is: it is " + std::to_string(path.size()) +
                 " bytes long, and the library reads at most " +
-                std::to_string(manager_settings::kPathBufferSize - 2) +
+                std::to_string(manager_settings::kPathBufferSize - 1) +
                 " and the terminating zero; install the manager in a folder with a shorter path",
             ""};
   }

@@ -82,13 +82,6 @@ bool StartsWithWord(const std::string& text, const char* prefix) {
   return _strnicmp(text.c_str(), prefix, std::strlen(prefix)) == 0;
 }
 
-int HexDigit(char c) {
-  return c >= '0' && c <= '9'   ? c - '0'
-         : c >= 'a' && c <= 'f' ? c - 'a' + 10
-         : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                : -1;
-}
-
 // "TYPE:BYTES": TYPE any 32-bit number, BYTES pairs of hexadecimal digits, each pair optionally
 // followed by a comma or blanks ("01 00 00", "01,00,00", "010000"); no bytes is an empty value.
 bool ParseHexValue(const std::string& text, StoredValue* value) {
@@ -103,8 +96,8 @@ bool ParseHexValue(const std::string& text, StoredValue* value) {
       ++i;
       continue;
     }
-    int high = HexDigit(text[i]);
-    int low = i + 1 < text.size() ? HexDigit(text[i + 1]) : -1;
+    int high = tool_shared::HexDigitValue(text[i]);
+    int low = i + 1 < text.size() ? tool_shared::HexDigitValue(text[i + 1]) : -1;
     if (high < 0 || low < 0) {
       return false;
     }

@@ -2,6 +2,7 @@
 
 #include "case_file.h"
 
+#include <number_text.h>
 #include <platform/owned_handle.h>
 #include <run_lock.h>
 #include <settings/settings_key.h>
@@ -31,24 +32,14 @@ std::string Hex(const std::string& bytes) {
   return text;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
-  }
-  if (c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
-  }
-  return -1;
-}
-
 bool FromHex(const std::string& text, std::string* bytes) {
   if (text.size() % 2 != 0) {
     return false;
   }
   bytes->clear();
   for (size_t i = 0; i < text.size(); i += 2) {
-    int high = HexDigit(text[i]);
-    int low = HexDigit(text[i + 1]);
+    int high = tool_shared::HexDigitValue(text[i]);
+    int low = tool_shared::HexDigitValue(text[i + 1]);
     if (high < 0 || low < 0) {
       return false;
     }

@@ -11,6 +11,13 @@ std::string Hex(DWORD value) {
   return text;
 }
 
+int HexDigitValue(char c) {
+  return c >= '0' && c <= '9'   ? c - '0'
+         : c >= 'a' && c <= 'f' ? c - 'a' + 10
+         : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                : -1;
+}
+
 bool ParseNumber(const char* text, unsigned long long limit, unsigned long long* value) {
   unsigned base = 10;
   if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
@@ -22,11 +29,8 @@ bool ParseNumber(const char* text, unsigned long long limit, unsigned long long*
   }
   unsigned long long parsed = 0;
   for (; *text != '\0'; ++text) {
-    char c = *text;
-    unsigned digit = c >= '0' && c <= '9'                 ? static_cast<unsigned>(c - '0')
-                     : base == 16 && c >= 'a' && c <= 'f' ? static_cast<unsigned>(c - 'a' + 10)
-                     : base == 16 && c >= 'A' && c <= 'F' ? static_cast<unsigned>(c - 'A' + 10)
-                                                          : base;
+    int digitValue = HexDigitValue(*text);
+    unsigned digit = digitValue < 0 ? base : static_cast<unsigned>(digitValue);
     if (digit >= base) {
       return false;
     }

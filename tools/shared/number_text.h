@@ -11,6 +11,9 @@ namespace tool_shared {
 // A 32-bit value as the tools print it: 0x and eight hexadecimal digits, upper case.
 std::string Hex(DWORD value);
 
+// The value of one hexadecimal digit, either case; -1 for any other character.
+int HexDigitValue(char c);
+
 // A decimal or 0x-prefixed hexadecimal number up to `limit`, all of the text: no sign, no blank,
 // no octal ("010" is ten). Leading zeros are allowed in any number; only the value is bounded.
 bool ParseNumber(const char* text, unsigned long long limit, unsigned long long* value);
