@@ -160,6 +160,13 @@ std::string LikelyCause(const std::vector<manager_processes::ProgramProcess>& co
                    PidText(copiesBefore.front().processId) + ") was running before the start";
 }
 
+// "0.4 s": a short time as the watch of a started program measured it.
+std::string MeasuredSecondsText(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f s", seconds);
+  return text;
+}
+
 // The program a start launches, watched while the library's call runs. The library closes its
 // handles to what it starts, so blctl finds the program itself: a new process whose parent is
 // blctl (the library starts it from blctl's process) and whose program is the configured one,
@@ -255,7 +262,7 @@ class StartedProgramWatch {
       }
       std::string exited = "the started program (" + PidText(watched->Id()) +
                            ") exited with code " + std::to_string(code) + " after " +
-                           SecondsText(seconds);
+                           MeasuredSecondsText(seconds);
       progress_->Say(exited + "; waiting for the window anyway (a launcher may start the manager)");
       LearntWhileCalling(exited + LikelyCause(copiesBefore_));
     }
@@ -270,13 +277,6 @@ class StartedProgramWatch {
       lock.lock();
       wake_.wait_for(lock, kLook, [this] { return stopped_; });
     }
-  }
-
-  // "0.4 s": a short time as the watch measured it.
-  static std::string SecondsText(double seconds) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f s", seconds);
-    return text;
   }
 
   const std::string program_;
@@ -310,15 +310,13 @@ void ExplainStartedProgram(const StartedProgramWatch::Seen& seen,
       (seen.seen && !seen.exited)) {
     return;
   }
-  char seconds[32];
-  std::snprintf(seconds, sizeof seconds, "%.1f s", seen.seconds);
-  outcome->explanation = seen.seen
-                             ? "the started program (" + PidText(seen.processId) +
-                                   ") exited with code " + std::to_string(seen.exitCode) +
-                                   " after " + seconds + ", and no manager window appeared"
-                             : std::string(
-                                   "a program started and exited before it could be seen, and no "
-                                   "manager window appeared");
+  outcome->explanation =
+      seen.seen ? "the started program (" + PidText(seen.processId) + ") exited with code " +
+                      std::to_string(seen.exitCode) + " after " +
+                      MeasuredSecondsText(seen.seconds) + ", and no manager window appeared"
+                : std::string(
+                      "a program started and exited before it could be seen, and no "
+                      "manager window appeared");
   outcome->explanation += LikelyCause(copiesBefore);
   if (!copiesBefore.empty()) {
     outcome->hint =

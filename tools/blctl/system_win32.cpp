@@ -2,6 +2,7 @@
 #include "system.h"
 
 #include <blapi.h>
+#include <code_page_text.h>
 #include <platform/owned_handle.h>
 
 #include <cstdio>
@@ -52,25 +53,7 @@ std::string SystemMessage(DWORD error) {
 }
 
 std::string AnsiToUtf8(const std::string& ansi) {
-  if (ansi.empty()) {
-    return ansi;
-  }
-  int wideLength =
-      MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
-  if (wideLength <= 0) {
-    return "";
-  }
-  std::vector<wchar_t> wide(static_cast<size_t>(wideLength));
-  MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(),
-                      wideLength);
-  int length =
-      WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
-  if (length <= 0) {
-    return "";
-  }
-  std::string utf8(static_cast<size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, &utf8[0], length, nullptr, nullptr);
-  return utf8;
+  return tool_shared::CodePageFromWide(CP_UTF8, tool_shared::WideFromCodePage(CP_ACP, ansi));
 }
 
 SendResult BoundedSend(HWND window, UINT message, WPARAM wParam, LPARAM lParam,

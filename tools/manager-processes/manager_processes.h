@@ -101,4 +101,12 @@ ProcessAge AgeOfProcess(DWORD processId);
 // system's order; empty when the processes cannot be listed.
 std::vector<DWORD> OwnChildProcesses();
 
+// Every process the system lists now, with its parent's id, in the system's order; empty when the
+// processes cannot be listed.
+struct ListedProcess {
+  DWORD processId;
+  DWORD parentId;
+};
+std::vector<ListedProcess> ListedProcesses();
+
 }  // namespace manager_processes

@@ -46,4 +46,6 @@ ProcessAge AgeOfProcess(DWORD) { return {false, 0, 0, 0, 0, 0, 0, 0, ERROR_ACCES
 
 std::vector<DWORD> OwnChildProcesses() { return {}; }
 
+std::vector<ListedProcess> ListedProcesses() { return {}; }
+
 }  // namespace manager_processes

@@ -52,8 +52,8 @@ bool SameProgram(const std::string& left, const std::string& right) {
   return lstrcmpiA(FullPath(left).c_str(), FullPath(right).c_str()) == 0;
 }
 
-std::vector<ProgramProcess> ProcessesOfProgram(const std::string& path) {
-  std::vector<ProgramProcess> processes;
+std::vector<ListedProcess> ListedProcesses() {
+  std::vector<ListedProcess> processes;
   // A failed snapshot is INVALID_HANDLE_VALUE, not null: its owner has a closer of its own.
   FileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
   if (!snapshot.IsValid()) {
@@ -63,12 +63,20 @@ std::vector<ProgramProcess> ProcessesOfProgram(const std::string& path) {
   entry.dwSize = sizeof entry;
   for (BOOL more = Process32First(snapshot.Get(), &entry); more;
        more = Process32Next(snapshot.Get(), &entry)) {
-    if (entry.th32ProcessID == GetCurrentProcessId()) {
+    processes.push_back({entry.th32ProcessID, entry.th32ParentProcessID});
+  }
+  return processes;
+}
+
+std::vector<ProgramProcess> ProcessesOfProgram(const std::string& path) {
+  std::vector<ProgramProcess> processes;
+  for (const ListedProcess& listed : ListedProcesses()) {
+    if (listed.processId == GetCurrentProcessId()) {
       continue;
     }
-    std::string program = ProgramOfProcess(entry.th32ProcessID);
+    std::string program = ProgramOfProcess(listed.processId);
     if (!program.empty() && SameProgram(program, path)) {
-      processes.push_back({entry.th32ProcessID, program});
+      processes.push_back({listed.processId, program});
     }
   }
   return processes;
@@ -150,16 +158,9 @@ ProcessAge AgeOfProcess(DWORD processId) {
 std::vector<DWORD> OwnChildProcesses() {
   DWORD parentId = GetCurrentProcessId();
   std::vector<DWORD> children;
-  FileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-  if (!snapshot.IsValid()) {
-    return children;
-  }
-  PROCESSENTRY32 entry;
-  entry.dwSize = sizeof entry;
-  for (BOOL more = Process32First(snapshot.Get(), &entry); more;
-       more = Process32Next(snapshot.Get(), &entry)) {
-    if (entry.th32ParentProcessID == parentId && entry.th32ProcessID != parentId) {
-      children.push_back(entry.th32ProcessID);
+  for (const ListedProcess& listed : ListedProcesses()) {
+    if (listed.parentId == parentId && listed.processId != parentId) {
+      children.push_back(listed.processId);
     }
   }
   return children;

@@ -1,23 +1,11 @@
 #include "ansi_text.h"
 
+#include <code_page_text.h>
+
 #include <windows.h>
 
 namespace run_cases {
 namespace {
-
-std::string Narrow(const std::wstring& wide, DWORD flags, BOOL* usedDefault) {
-  if (wide.empty()) {
-    return std::string();
-  }
-  int count = static_cast<int>(wide.size());
-  int length =
-      WideCharToMultiByte(CP_ACP, flags, wide.data(), count, nullptr, 0, nullptr, usedDefault);
-  std::string ansi(static_cast<size_t>(length > 0 ? length : 0), '\0');
-  if (length > 0) {
-    WideCharToMultiByte(CP_ACP, flags, wide.data(), count, &ansi[0], length, nullptr, usedDefault);
-  }
-  return ansi;
-}
 
 // One character of the code page: its bytes (one, or two for a lead byte and its trail) as UTF-16,
 // or nothing when they are no character.
@@ -30,23 +18,15 @@ std::wstring Decode(const char* bytes, int count) {
 }  // namespace
 
 std::wstring WideFromAnsi(const std::string& ansi) {
-  if (ansi.empty()) {
-    return std::wstring();
-  }
-  int count = static_cast<int>(ansi.size());
-  int length = MultiByteToWideChar(CP_ACP, 0, ansi.data(), count, nullptr, 0);
-  std::wstring wide(static_cast<size_t>(length > 0 ? length : 0), L'\0');
-  if (length > 0) {
-    MultiByteToWideChar(CP_ACP, 0, ansi.data(), count, &wide[0], length);
-  }
-  return wide;
+  return tool_shared::WideFromCodePage(CP_ACP, ansi);
 }
 
 bool AnsiFromWide(const std::wstring& wide, std::string* ansi) {
   // The flag keeps "best fit" look-alikes out (a fullwidth letter for the plain one); the text
   // read back catches whatever a code page converts without saying so.
   BOOL usedDefault = FALSE;
-  std::string converted = Narrow(wide, WC_NO_BEST_FIT_CHARS, &usedDefault);
+  std::string converted =
+      tool_shared::CodePageFromWide(CP_ACP, wide, WC_NO_BEST_FIT_CHARS, &usedDefault);
   if (usedDefault || WideFromAnsi(converted) != wide) {
     return false;
   }

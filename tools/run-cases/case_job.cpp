@@ -1,11 +1,10 @@
 #include "case_job.h"
 
 #include "ansi_text.h"
+#include "system_error.h"
 
 #include <manager_processes.h>
 #include <single_instance.h>
-
-#include <tlhelp32.h>
 
 namespace run_cases {
 namespace {
@@ -24,10 +23,6 @@ unsigned long long CreationTime(HANDLE process) {
     return 0;
   }
   return TimeNumber(created);
-}
-
-std::string SystemError(const std::string& what, DWORD error) {
-  return what + " (system error " + std::to_string(error) + ")";
 }
 
 std::string FileNameOf(const std::string& path) {
@@ -55,20 +50,13 @@ std::string HowToEnd(DWORD processId) {
 std::vector<manager_processes::ProgramProcess> MarkHolders(const CaseJob& job,
                                                            const std::string& kitsManager) {
   std::vector<manager_processes::ProgramProcess> holders;
-  FileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-  if (!snapshot.IsValid()) {
-    return holders;
-  }
-  PROCESSENTRY32 entry;
-  entry.dwSize = sizeof entry;
-  for (BOOL more = Process32First(snapshot.Get(), &entry); more;
-       more = Process32Next(snapshot.Get(), &entry)) {
-    std::string program = manager_processes::ProgramOfProcess(entry.th32ProcessID);
+  for (const manager_processes::ListedProcess& listed : manager_processes::ListedProcesses()) {
+    std::string program = manager_processes::ProgramOfProcess(listed.processId);
     bool manager =
         !program.empty() && (manager_processes::SameProgram(program, kitsManager) ||
                              _stricmp(FileNameOf(program).c_str(), kManagerFileName) == 0);
-    if (manager && !job.Holds(entry.th32ProcessID)) {
-      holders.push_back({entry.th32ProcessID, program});
+    if (manager && !job.Holds(listed.processId)) {
+      holders.push_back({listed.processId, program});
     }
   }
   return holders;

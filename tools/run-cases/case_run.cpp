@@ -4,9 +4,11 @@
 #include "case_job.h"
 #include "checks.h"
 #include "journal.h"
+#include "system_error.h"
 
 #include <manager_processes.h>
 #include <platform/owned_handle.h>
+#include <untrusted_text.h>
 #include <whole_file.h>
 
 #include <cstdio>
@@ -103,7 +105,7 @@ bool StoreCaseSettings(const Case& entry, const KitPaths& paths, std::string* er
     status = WriteStoredValue(ListenerSetting(i), entry.listeners[i].For(KitFolder(paths)));
   }
   if (status != ERROR_SUCCESS) {
-    *error = "cannot store the case's settings (system error " + std::to_string(status) + ")";
+    *error = SystemError("cannot store the case's settings", static_cast<DWORD>(status));
     return false;
   }
   return true;
@@ -160,8 +162,7 @@ ProgramRun RunProgram(const std::wstring& commandLine, const std::string& output
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
   // Reported before anything else is opened: the next call would clear the error.
   if (!output.IsValid()) {
-    run.error =
-        "cannot create " + outputPath + " (system error " + std::to_string(GetLastError()) + ")";
+    run.error = SystemError("cannot create " + outputPath, GetLastError());
     return run;
   }
   FileHandle input(CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -221,12 +222,11 @@ void CheckListeners(const Case& entry, const KitPaths& paths, std::string* messa
     LONG status = 0;
     std::string name = ListenerSetting(i).name;
     if (!ReadStoredValue(ListenerSetting(i), &found, &status)) {
-      AddFailure(message,
-                 "cannot read listener " + name + " (system error " + std::to_string(status) + ")");
+      AddFailure(message, SystemError("cannot read listener " + name, static_cast<DWORD>(status)));
     } else if (found != entry.expectedListener[i].For(KitFolder(paths))) {
       AddFailure(message, "expected listener " + name + " " +
                               entry.expectedListener[i].For(KitFolder(paths)).Describe() +
-                              ", found " + Printable(found.Describe()));
+                              ", found " + tool_shared::UntrustedText(found.Describe()));
     }
   }
 }
@@ -280,8 +280,7 @@ CaseResult RunCase(const Case& entry, const KitPaths& paths, const std::wstring&
   bool ready = true;
   // A log of an earlier run kept in the folder (--keep) would be read as this case's.
   if (!DeleteFileA(logPath.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
-    problem = "cannot remove the earlier " + logPath + " (system error " +
-              std::to_string(GetLastError()) + ")";
+    problem = SystemError("cannot remove the earlier " + logPath, GetLastError());
     ready = false;
   }
   ready = ready && StoreCaseSettings(entry, paths, &problem);
@@ -337,8 +336,7 @@ CaseResult RunCase(const Case& entry, const KitPaths& paths, const std::wstring&
   if (WriteJournal(journalPath, JournalDocument(result.log, start.QuadPart, frequency.QuadPart))) {
     result.journalPath = journalPath;
   } else {
-    AddFailure(&message, "cannot write " + journalPath + " (system error " +
-                             std::to_string(GetLastError()) + ")");
+    AddFailure(&message, SystemError("cannot write " + journalPath, GetLastError()));
   }
   result.passed = message.empty();
   result.message = message;

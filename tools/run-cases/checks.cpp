@@ -2,6 +2,8 @@
 
 #include "log_lines.h"
 
+#include <untrusted_text.h>
+
 #include <windows.h>
 
 #include <cstdio>
@@ -14,10 +16,12 @@ const size_t kShownLines = 8;
 // Lines shown after the line where an item of a sequence was last matched.
 const size_t kLinesAfter = 5;
 
-std::string Quoted(const std::string& text) { return "\"" + Printable(text) + "\""; }
+std::string Quoted(const std::string& text) {
+  return "\"" + tool_shared::UntrustedText(text) + "\"";
+}
 
 std::string ShowLine(const LogLine& line) {
-  return "\n      " + std::to_string(line.number) + ": " + Printable(line.text);
+  return "\n      " + std::to_string(line.number) + ": " + tool_shared::UntrustedText(line.text);
 }
 
 // The lines at `indexes` of `lines`, at most kShownLines of them.
@@ -72,10 +76,10 @@ void CheckNoOutput(const std::vector<std::string>& texts, const std::string& out
     for (size_t i = 0; i < start; ++i) {
       number += output[i] == '\n' ? 1 : 0;
     }
-    failures->push_back(
-        "expect.no-output: the output has " + Quoted(text) + ", in line " + std::to_string(number) +
-        ":\n      " +
-        Printable(output.substr(start, end == std::string::npos ? end : end - start)));
+    failures->push_back("expect.no-output: the output has " + Quoted(text) + ", in line " +
+                        std::to_string(number) + ":\n      " +
+                        tool_shared::UntrustedText(
+                            output.substr(start, end == std::string::npos ? end : end - start)));
   }
 }
 
@@ -149,21 +153,6 @@ void CheckFiles(const char* key, const std::vector<std::string>& paths, bool exi
 }
 
 }  // namespace
-
-std::string Printable(const std::string& text) {
-  std::string shown;
-  for (char c : text) {
-    unsigned char byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-      shown += escaped;
-    } else {
-      shown += c;
-    }
-  }
-  return shown;
-}
 
 std::vector<std::string> CheckAfterRun(const Case& entry, const std::string& output,
                                        const std::string& log, const std::string& caseFolder) {

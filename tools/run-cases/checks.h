@@ -16,8 +16,4 @@ namespace run_cases {
 std::vector<std::string> CheckAfterRun(const Case& entry, const std::string& output,
                                        const std::string& log, const std::string& caseFolder);
 
-// `text` as it may be printed: each control character (tab and line feed too) as the text \xNN, so
-// that no byte of a program's output or of a log moves the cursor, rings or breaks a line.
-std::string Printable(const std::string& text);
-
 }  // namespace run_cases

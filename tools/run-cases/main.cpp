@@ -13,6 +13,7 @@
 #include "case_run.h"
 #include "junit_report.h"
 #include "run_record.h"
+#include "system_error.h"
 
 #include <manager_processes.h>
 #include <platform/owned_handle.h>
@@ -193,8 +194,7 @@ bool MakeFolder(const std::wstring& path, std::string* error) {
       (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return true;
   }
-  *error = "cannot create the folder " + ShownAnsi(path) + " (system error " +
-           std::to_string(status) + ")";
+  *error = SystemError("cannot create the folder " + ShownAnsi(path), status);
   return false;
 }
 
@@ -281,8 +281,7 @@ bool TakeLock(run_lock::Lock* lock, const std::string& caseFile, const std::stri
     case run_lock::Lock::Result::kFailed:
       break;
   }
-  *error = "cannot take the lock in " + Utf8Of(run_lock::RunFolder()) + " (system error " +
-           std::to_string(status) + ")";
+  *error = SystemError("cannot take the lock in " + ShownAnsi(run_lock::RunFolder()), status);
   return false;
 }
 

@@ -1,7 +1,9 @@
 #include "run_record.h"
 
 #include "case_file.h"
+#include "system_error.h"
 
+#include <code_page_text.h>
 #include <number_text.h>
 #include <platform/owned_handle.h>
 #include <run_lock.h>
@@ -21,16 +23,6 @@ namespace {
 //   folder <path>              process <pid> <created>
 // Paths are UTF-8; neither a path nor a value's name can hold a tab or a line end.
 const char kHeader[] = "run-cases run record 1";
-
-std::string Hex(const std::string& bytes) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string text;
-  for (unsigned char byte : bytes) {
-    text += kDigits[byte >> 4];
-    text += kDigits[byte & 15];
-  }
-  return text;
-}
 
 bool FromHex(const std::string& text, std::string* bytes) {
   if (text.size() % 2 != 0) {
@@ -57,10 +49,6 @@ bool ParseDecimal(const std::string& text, unsigned long long* number) {
   char* end = nullptr;
   *number = std::strtoull(text.c_str(), &end, 10);
   return *end == '\0';
-}
-
-std::string SystemError(const std::string& what, DWORD error) {
-  return what + " (system error " + std::to_string(error) + ")";
 }
 
 std::string PathText(const std::wstring& path) { return Utf8Of(path); }
@@ -136,7 +124,8 @@ std::string RecordText(const RunRecord& record) {
     const SettingName& setting = CaseSettings()[i];
     const StoredValue& value = record.values[i];
     text += std::string("value\t") + setting.section + "\t" + setting.name + "\t";
-    text += value.present ? std::to_string(value.type) + "\t" + Hex(value.bytes) : "absent";
+    text += value.present ? std::to_string(value.type) + "\t" + tool_shared::HexBytes(value.bytes)
+                          : "absent";
     text += "\n";
   }
   for (const std::string& folder : record.folders) {
@@ -438,34 +427,11 @@ bool RemoveFolderTree(const std::wstring& folder) {
 }
 
 std::string Utf8Of(const std::wstring& text) {
-  int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr,
-                                   0, nullptr, nullptr);
-  std::string utf8(length > 0 ? static_cast<size_t>(length) : 0, '\0');
-  if (length > 0) {
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &utf8[0], length,
-                        nullptr, nullptr);
-  }
-  return utf8;
+  return tool_shared::CodePageFromWide(CP_UTF8, text);
 }
 
 std::wstring WideOf(const std::string& utf8) {
-  int length =
-      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring wide(length > 0 ? static_cast<size_t>(length) : 0, L'\0');
-  if (length > 0) {
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &wide[0], length);
-  }
-  return wide;
-}
-
-std::string Utf8OfAnsi(const std::string& ansi) {
-  int length =
-      MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
-  std::wstring wide(length > 0 ? static_cast<size_t>(length) : 0, L'\0');
-  if (length > 0) {
-    MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), &wide[0], length);
-  }
-  return Utf8Of(wide);
+  return tool_shared::WideFromCodePage(CP_UTF8, utf8);
 }
 
 unsigned long long TimeNumber(const FILETIME& time) {

@@ -61,8 +61,6 @@ bool RemoveFolderTree(const std::wstring& folder);
 // Text between the system's wide characters and UTF-8 (the record's text).
 std::string Utf8Of(const std::wstring& text);
 std::wstring WideOf(const std::string& utf8);
-// An ANSI path (as the kit holds its paths) as UTF-8.
-std::string Utf8OfAnsi(const std::string& ansi);
 
 // A FILETIME as a number, and the UTC text of one.
 unsigned long long TimeNumber(const FILETIME& time);

@@ -1,10 +1,10 @@
 #include "stored_value.h"
 
 #include <manager/manager_settings.h>
+#include <number_text.h>
 #include <settings/settings_key.h>
 #include <platform/owned_handle.h>
 
-#include <cstdio>
 
 namespace run_cases {
 namespace {
@@ -46,12 +46,8 @@ std::string StoredValue::Describe() const {
   }
   // Any other value in the case file's own form, its first bytes at most.
   const size_t kShownBytes = 64;
-  std::string text = "hex:" + std::to_string(type) + ":";
-  for (size_t i = 0; i < bytes.size() && i < kShownBytes; ++i) {
-    char pair[4];
-    std::snprintf(pair, sizeof pair, "%02x", static_cast<unsigned char>(bytes[i]));
-    text += (i == 0 ? "" : ",") + std::string(pair);
-  }
+  std::string text = "hex:" + std::to_string(type) + ":" +
+                     tool_shared::HexBytes(bytes.substr(0, kShownBytes), ",");
   if (bytes.size() > kShownBytes) {
     text += ",... (" + std::to_string(bytes.size()) + " bytes)";
   }

@@ -1,6 +1,7 @@
 // The lock on Windows (see run_lock.h).
 #include "run_lock.h"
 
+#include <code_page_text.h>
 #include <platform/owned_handle.h>
 
 #include <shlobj.h>
@@ -146,21 +147,9 @@ Lock::Result Lock::Take(const std::string& caseFile, const std::string& started,
 }
 
 std::string AnsiText(const std::string& utf8) {
-  int wideLength =
-      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  if (wideLength <= 0) {
-    return utf8.empty() ? utf8 : "?";
-  }
-  std::wstring wide(static_cast<size_t>(wideLength), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &wide[0], wideLength);
-  int length =
-      WideCharToMultiByte(CP_ACP, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
-  if (length <= 0) {
-    return "?";
-  }
-  std::string ansi(static_cast<size_t>(length), '\0');
-  WideCharToMultiByte(CP_ACP, 0, wide.data(), wideLength, &ansi[0], length, nullptr, nullptr);
-  return ansi;
+  std::string ansi =
+      tool_shared::CodePageFromWide(CP_ACP, tool_shared::WideFromCodePage(CP_UTF8, utf8));
+  return ansi.empty() && !utf8.empty() ? "?" : ansi;
 }
 
 }  // namespace run_lock

@@ -11,6 +11,18 @@ std::string Hex(DWORD value) {
   return text;
 }
 
+std::string HexBytes(const std::string& bytes, const char* separator) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string text;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    unsigned char byte = static_cast<unsigned char>(bytes[i]);
+    text += i == 0 ? "" : separator;
+    text += kDigits[byte >> 4];
+    text += kDigits[byte & 15];
+  }
+  return text;
+}
+
 int HexDigitValue(char c) {
   return c >= '0' && c <= '9'   ? c - '0'
          : c >= 'a' && c <= 'f' ? c - 'a' + 10

@@ -11,6 +11,9 @@ namespace tool_shared {
 // A 32-bit value as the tools print it: 0x and eight hexadecimal digits, upper case.
 std::string Hex(DWORD value);
 
+// Bytes as pairs of lower-case hexadecimal digits, `separator` between the pairs.
+std::string HexBytes(const std::string& bytes, const char* separator = "");
+
 // The value of one hexadecimal digit, either case; -1 for any other character.
 int HexDigitValue(char c);
 
