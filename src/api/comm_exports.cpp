@@ -4,14 +4,14 @@
 #include "api/last_error.h"
 #include "api/library_state.h"
 #include "manager/manager_link.h"
-#include "manager/listener_rows.h"
+#include "manager/manager_settings.h"
 
 namespace {
 
 // The row of a connection type (CONN_LOCAL, CONN_MODEM, CONN_NETWORK), or null for any other.
 const manager_settings::ListenerRow* ListenerRowOf(DWORD type) {
   return type < static_cast<DWORD>(manager_settings::kListenerCount)
-             ? &manager_settings::kServedListenerRows[type]
+             ? &manager_settings::kListenerRows[type]
              : nullptr;
 }
 
@@ -34,7 +34,7 @@ DWORD WINAPI BlGetCommStatus(DWORD type, DWORD* state) {
 }
 
 // The state first, then the type: a bad state and a bad type together give BL_ERR_BAD_CONN_STATE.
-// The type's row is looked up once, and its own member switches the listener.
+// The type's row is looked up once, and the listener is switched by that row.
 DWORD WINAPI BlSetCommStatus(DWORD type, DWORD state) {
   if (state != 0 && state != 1) {
     return BadArgument(BL_ERR_BAD_CONN_STATE);
@@ -44,7 +44,7 @@ DWORD WINAPI BlSetCommStatus(DWORD type, DWORD state) {
     return BadArgument(BL_ERR_BAD_CONN_TYPE);
   }
   DWORD reason = ERROR_SUCCESS;
-  DWORD result = (Link().*(row->set))(state, &reason);
+  DWORD result = Link().SetListener(*row, state, &reason);
   // Only a failed write has a system reason; a flag not confirmed has none.
   return result == BL_ERR_SETTING_WRITE ? FailWith(result, reason) : result;
 }

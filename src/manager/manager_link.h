@@ -17,6 +17,8 @@
 
 #include <windows.h>
 
+#include "blapi.h"
+
 class TextBuffer;
 namespace manager_settings {
 struct ListenerRow;
@@ -38,7 +40,7 @@ class ManagerLink {
   static DWORD ReplyValue(LRESULT reply) { return static_cast<DWORD>(reply); }
 
   // Whether a reply is the manager's acknowledgement, judged by its low 32 bits.
-  static bool IsAcknowledgement(LRESULT reply);
+  static bool IsAcknowledgement(LRESULT reply) { return ReplyValue(reply) == MANAGER_ACK; }
 
   // Asks a running manager to quit: BL_OK when it acknowledges or when no manager runs,
   // BL_ERR_STOP_FAILED when it answers anything else.
@@ -53,15 +55,11 @@ class ManagerLink {
   int WaitForManagerStart() const;
 
   // Listener settings (manager_listeners.cpp).
-  // Switches the listener of `row` to `state` (0 or 1) and answers with a result code of
-  // blapi.h; with BL_ERR_SETTING_WRITE, `reason` gets the store's status of the failed write.
+  // Switches the listener of `row` (one of manager_settings::kListenerRows) to `state` (0 or 1)
+  // and answers with a result code of blapi.h; with BL_ERR_SETTING_WRITE, `reason` gets the
+  // store's status of the failed write.
   DWORD SetListener(const manager_settings::ListenerRow& row, DWORD state,
                     DWORD* reason = nullptr) const;
-  // The same, each for its own listener's row; each row names its member (listener_rows.h),
-  // through which the export reaches it.
-  DWORD SetLocalListener(DWORD state, DWORD* reason = nullptr) const;
-  DWORD SetModemListener(DWORD state, DWORD* reason = nullptr) const;
-  DWORD SetNetworkListener(DWORD state, DWORD* reason = nullptr) const;
   // The stored flag of "Brimlet Manager"/`valueName`, or `defaultState` when it cannot be read.
   DWORD ReadListenerSetting(const char* valueName, DWORD defaultState) const;
   // The settings store's own result code of writing the flag: 0, or a negative store code, with

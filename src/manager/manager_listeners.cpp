@@ -1,6 +1,5 @@
 // The connection listener flags: read from the manager's settings, switched through the running
 // manager's toggle command, or written directly while it is not running.
-#include "manager/listener_rows.h"
 #include "manager/manager_link.h"
 #include "manager/manager_settings.h"
 
@@ -9,7 +8,6 @@
 
 namespace {
 
-using manager_settings::kServedListenerRows;
 using manager_settings::kListenerSection;
 using manager_settings::ListenerRow;
 
@@ -37,18 +35,6 @@ DWORD ManagerLink::SetListener(const ListenerRow& row, DWORD state, DWORD* reaso
   }
   return ReadListenerSetting(row.valueName, row.defaultState) == state ? BL_OK
                                                                        : BL_ERR_NOT_CONFIRMED;
-}
-
-DWORD ManagerLink::SetLocalListener(DWORD state, DWORD* reason) const {
-  return SetListener(kServedListenerRows[CONN_LOCAL], state, reason);
-}
-
-DWORD ManagerLink::SetModemListener(DWORD state, DWORD* reason) const {
-  return SetListener(kServedListenerRows[CONN_MODEM], state, reason);
-}
-
-DWORD ManagerLink::SetNetworkListener(DWORD state, DWORD* reason) const {
-  return SetListener(kServedListenerRows[CONN_NETWORK], state, reason);
 }
 
 DWORD ManagerLink::ReadListenerSetting(const char* valueName, DWORD defaultState) const {

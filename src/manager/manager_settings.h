@@ -5,7 +5,6 @@
 #pragma once
 
 #include "blapi.h"
-#include "manager/manager_link.h"
 #include "settings/settings_key.h"
 
 namespace manager_settings {
@@ -23,11 +22,10 @@ constexpr int kPathBufferSize = 512;
 constexpr char kListenerSection[] = "Brimlet Manager";
 
 // A listener: its name as blctl spells it, its flag's value name, the state the flag counts as
-// when it cannot be read, the menu command that makes a running manager switch it over, and the
-// member of ManagerLink that switches it (SetListener with this row). The rows here leave the
-// member empty, so that the programs that reach the library only through BLAPI.dll (blctl, the
-// DLL's tests) can read them without linking ManagerLink's code; the library's own rows, with
-// their members, are these same rows in manager/listener_rows.h.
+// when it cannot be read, and the menu command that makes a running manager switch it over. Plain
+// data: the library switches a listener with ManagerLink::SetListener and the row, and the
+// programs that reach the library only through BLAPI.dll (blctl, the DLL's tests) read the same
+// rows without anything of ManagerLink's.
 // The texts are held in the row, not pointed to, and the command in the 16 bits a menu command
 // has, so that the DLL's data stays as small as it was (and needs no relocation for them).
 struct ListenerRow {
@@ -35,14 +33,13 @@ struct ListenerRow {
   char valueName[8];
   DWORD defaultState;
   WORD toggleCommand;
-  DWORD (ManagerLink::*set)(DWORD state, DWORD* reason) const;
 };
 
 // Constant-initialised: no code runs to set it up.
 inline constexpr ListenerRow kListenerRows[] = {
-    {"local", "Local", 1, IDM_TOGGLE_LOCAL, nullptr},
-    {"modem", "Modem", 0, IDM_TOGGLE_MODEM, nullptr},
-    {"network", "Network", 0, IDM_TOGGLE_NETWORK, nullptr},
+    {"local", "Local", 1, IDM_TOGGLE_LOCAL},
+    {"modem", "Modem", 0, IDM_TOGGLE_MODEM},
+    {"network", "Network", 0, IDM_TOGGLE_NETWORK},
 };
 constexpr int kListenerCount = sizeof kListenerRows / sizeof kListenerRows[0];
 static_assert(CONN_LOCAL == 0 && CONN_MODEM == 1 && CONN_NETWORK == 2 && kListenerCount == 3,

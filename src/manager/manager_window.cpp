@@ -36,8 +36,6 @@ bool ManagerLink::SendManagerCommand(WPARAM command, LPARAM value, LRESULT* repl
   return true;
 }
 
-bool ManagerLink::IsAcknowledgement(LRESULT reply) { return ReplyValue(reply) == MANAGER_ACK; }
-
 DWORD ManagerLink::RequestManagerQuit() const {
   LRESULT reply = 0;
   if (!SendManagerCommand(CMD_QUIT, 0, &reply)) {
