@@ -1,5 +1,5 @@
 // The decimal value of a number stored as text, on its own.
-#include "settings/decimal_text.h"
+#include "decimal_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The manager's facts as the library states them once (launch_switches.h, manager_waits.h), held
 // to the public header's constants and to what the header and the pages tell their readers.
 #include "blapi.h"
-#include "manager/launch_switches.h"
-#include "manager/manager_waits.h"
+#include "launch_switches.h"
+#include "manager_waits.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // honest.
 #include <windows.h>
 
-#include "platform/owned_handle.h"
+#include "owned_handle.h"
 #include "support/settings_fixture.h"
 
 #include <gtest/gtest.h>

@@ -20,7 +20,7 @@
 
 #include <windows.h>
 
-#include "settings/registry_key.h"
+#include "registry_key.h"
 
 #include <cstdio>
 #include <string>

@@ -4,7 +4,7 @@
 #include "api/last_error.h"
 #include "api/library_state.h"
 #include "manager/manager_link.h"
-#include "manager/manager_settings.h"
+#include "manager_settings.h"
 
 namespace {
 

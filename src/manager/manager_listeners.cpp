@@ -1,7 +1,7 @@
 // The connection listener flags: read from the manager's settings, switched through the running
 // manager's toggle command, or written directly while it is not running.
 #include "manager/manager_link.h"
-#include "manager/manager_settings.h"
+#include "manager_settings.h"
 
 #include "blapi.h"
 #include "settings/settings_store.h"

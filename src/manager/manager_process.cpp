@@ -1,8 +1,8 @@
 // The manager's process: stopping it through its window, starting it from its program path with
 // the switches the launch flags choose, and waiting for its window to go or come.
-#include "manager/launch_switches.h"
+#include "launch_switches.h"
 #include "manager/manager_link.h"
-#include "manager/manager_settings.h"
+#include "manager_settings.h"
 
 #include "blapi.h"
 #include "settings/settings_store.h"

@@ -1,6 +1,6 @@
 // The manager's window: finding it, asking it to quit, and waiting for it to come or go.
 #include "manager/manager_link.h"
-#include "manager/manager_waits.h"
+#include "manager_waits.h"
 
 #include "blapi.h"
 

@@ -1,8 +1,8 @@
 #include "settings/settings_store.h"
 
-#include "settings/decimal_text.h"
-#include "settings/registry_key.h"
-#include "settings/settings_key.h"
+#include "decimal_text.h"
+#include "registry_key.h"
+#include "settings_key.h"
 
 #include <string.h>
 

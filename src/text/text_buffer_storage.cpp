@@ -2,7 +2,7 @@
 // access to the storage, and single characters.
 #include "text/text_buffer_internals.h"
 
-#include "platform/owned_handle.h"
+#include "owned_handle.h"
 
 #include <string.h>
 

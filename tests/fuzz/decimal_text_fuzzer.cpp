@@ -4,7 +4,7 @@
 // Input: a byte that picks how many of the following bytes are handed over (0xFF: all of them),
 // then the bytes. They are copied into a heap area of exactly that size, with no terminator, so
 // that a read past the bytes handed over is reported by AddressSanitizer.
-#include "settings/decimal_text.h"
+#include "decimal_text.h"
 
 #include <cerrno>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The host stand-in's global memory behaves as the library relies on movable memory behaving.
 #include "memory_control.h"
-#include "platform/owned_handle.h"
+#include "owned_handle.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // how, the program path's limits, the waits' limits, and that nothing is left open.
 #include "blapi.h"
 #include "manager/manager_link.h"
-#include "manager/manager_settings.h"
+#include "manager_settings.h"
 
 #include "memory_control.h"
 #include "process_control.h"
@@ -19,8 +19,7 @@ namespace {
 using platform_test::Call;
 using platform_test::CallCount;
 
-const std::string kCoreKey =
-    std::string(kSettingsBaseKey) + "\\" + manager_settings::kCoreSection;
+const std::string kCoreKey = std::string(kSettingsBaseKey) + "\\" + manager_settings::kCoreSection;
 const char kManagerPath[] = "C:\\Brimlet\\manager.exe";
 constexpr DWORD kRegSz = 1;
 constexpr DWORD kRegDword = 4;

@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-#include "platform/owned_handle.h"
+#include "owned_handle.h"
 
 #include <chrono>
 #include <map>

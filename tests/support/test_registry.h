@@ -1,11 +1,11 @@
 // The tests' and benchmarks' one access to the registry below HKEY_CURRENT_USER: keys and values
-// put and inspected, and the manager's settings (manager/manager_settings.h) cleared. On Windows
+// put and inspected, and the manager's settings (manager_settings.h) cleared. On Windows
 // through the real registry API, so that a test can check what another process stored; on the
 // host through the stand-in's test control; a test reads the same on both builds. A failure here
 // is a broken test environment: it is reported on stderr and ends the program.
 #pragma once
 
-#include "manager/manager_settings.h"
+#include "manager_settings.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
 // The tests' registry access on Windows: the real registry of the current user.
 #include "support/test_registry.h"
 
-#include "platform/owned_handle.h"
+#include "owned_handle.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -57,8 +57,7 @@ bool KeyExists(const std::string& path) {
 
 std::optional<StoredValue> GetValue(const std::string& path, const std::string& name) {
   RegistryKey key;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, key.Receive()) !=
-      ERROR_SUCCESS) {
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, key.Receive()) != ERROR_SUCCESS) {
     return std::nullopt;
   }
   StoredValue value{REG_NONE, {}};
@@ -90,8 +89,8 @@ void DeleteTree(const std::string& path) {
     // Subkeys first: a key with subkeys cannot be deleted.
     char child[512];
     DWORD length = sizeof child;
-    for (DWORD index = 0; RegEnumKeyExA(key.Get(), index, child, &length, nullptr, nullptr,
-                                        nullptr, nullptr) == ERROR_SUCCESS;
+    for (DWORD index = 0; RegEnumKeyExA(key.Get(), index, child, &length, nullptr, nullptr, nullptr,
+                                        nullptr) == ERROR_SUCCESS;
          ++index, length = sizeof child) {
       children.push_back(child);
     }

@@ -8,7 +8,7 @@
 
 #include <windows.h>
 
-#include "platform/owned_handle.h"
+#include "owned_handle.h"
 
 #include <string>
 

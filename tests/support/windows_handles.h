@@ -1,9 +1,9 @@
 // The owner of the one Windows handle kind that only the Windows tests and benchmarks hold, a
-// loaded module, as an alias of the project's one owner template (platform/owned_handle.h), which
+// loaded module, as an alias of the project's one owner template (owned_handle.h), which
 // has the other kinds. Windows only.
 #pragma once
 
-#include "platform/owned_handle.h"
+#include "owned_handle.h"
 
 #include <windows.h>
 

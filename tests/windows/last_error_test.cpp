@@ -5,7 +5,7 @@
 // quickly are run here; the 6 s and 120 s limits are the host build's.
 #include "blapi.h"
 
-#include "platform/owned_handle.h"
+#include "owned_handle.h"
 #include "support/blapi_module.h"
 #include "support/manager_process_environment.h"
 #include "support/reference_manager_process.h"

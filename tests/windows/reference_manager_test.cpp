@@ -3,9 +3,9 @@
 // it received. Every test starts from no settings and no manager, and leaves none.
 #include "blapi.h"
 
-#include "manager/launch_switches.h"
+#include "launch_switches.h"
 #include "manager/manager_link.h"
-#include "manager/manager_settings.h"
+#include "manager_settings.h"
 #include "settings/settings_store.h"
 #include "support/manager_process_environment.h"
 #include "support/reference_manager_process.h"

@@ -1,5 +1,5 @@
 // blctl app: the manager stopped, started or restarted (BlSetAppStatus), its launch switches
-// chosen by the words of the library's table of them (manager/launch_switches.h): each switch's
+// chosen by the words of the library's table of them (launch_switches.h): each switch's
 // text without its leading blank, "-d" for " -d".
 #include "calls.h"
 #include "commands.h"
@@ -8,8 +8,8 @@
 #include "words.h"
 
 #include <blapi.h>
-#include <manager/launch_switches.h>
-#include <manager/manager_waits.h>
+#include <launch_switches.h>
+#include <manager_waits.h>
 #include <manager_processes.h>
 
 #include <chrono>

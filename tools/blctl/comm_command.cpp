@@ -7,7 +7,7 @@
 #include "words.h"
 
 #include <blapi.h>
-#include <manager/manager_settings.h>
+#include <manager_settings.h>
 #include <manager_processes.h>
 
 #include <string>

@@ -6,7 +6,7 @@
 // own entry, so that a usage error names the command it came from.
 #pragma once
 
-#include <manager/manager_waits.h>
+#include <manager_waits.h>
 
 #include <cstddef>
 #include <string>

@@ -5,7 +5,7 @@
 #include "system.h"
 #include "words.h"
 
-#include <manager/manager_settings.h>
+#include <manager_settings.h>
 
 #include <cstdio>
 #include <cstring>

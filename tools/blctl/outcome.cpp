@@ -6,8 +6,8 @@
 
 #include "words.h"
 
-#include <manager/manager_settings.h>
-#include <manager/manager_waits.h>
+#include <manager_settings.h>
+#include <manager_waits.h>
 
 namespace blctl {
 namespace {

@@ -7,7 +7,7 @@
 #include "show_command.h"
 #include "status_commands.h"
 
-#include <manager/manager_settings.h>
+#include <manager_settings.h>
 
 #include <string>
 #include <vector>

@@ -1,9 +1,9 @@
 #include "stored_settings.h"
 
-#include <manager/manager_settings.h>
-#include <settings/settings_key.h>
+#include <manager_settings.h>
+#include <settings_key.h>
 
-#include <platform/owned_handle.h>
+#include <owned_handle.h>
 
 #include <vector>
 

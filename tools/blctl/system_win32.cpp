@@ -3,7 +3,7 @@
 
 #include <blapi.h>
 #include <code_page_text.h>
-#include <platform/owned_handle.h>
+#include <owned_handle.h>
 
 #include <cstdio>
 #include <cstring>

@@ -12,9 +12,9 @@ bin="$build/bin"
 # The settings key as users type it, taken from the settings store's header that names it for the
 # library, blctl and the tests (its C text, with each doubled backslash made one).
 settings=$(sed -n 's/.*kSettingsBaseKeyForUsers\[\] = "\(.*\)";.*/\1/p' \
-  "$here/src/settings/settings_key.h" | sed 's/\\\\/\\/g')
+  "$here/src/facts/settings_key.h" | sed 's/\\\\/\\/g')
 if [ -z "$settings" ]; then
-  printf '%s\n' "demo.sh: no settings key in src/settings/settings_key.h" >&2
+  printf '%s\n' "demo.sh: no settings key in src/facts/settings_key.h" >&2
   exit 2
 fi
 

@@ -6,7 +6,7 @@
 // in manager_processes_host.cpp, where nothing is found and nothing can be ended.
 #pragma once
 
-#include <platform/owned_handle.h>
+#include <owned_handle.h>
 #include <windows.h>
 
 #include <string>

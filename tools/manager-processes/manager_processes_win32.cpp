@@ -2,7 +2,7 @@
 #include "manager_processes.h"
 
 #include <blapi.h>
-#include <platform/owned_handle.h>
+#include <owned_handle.h>
 #include <tlhelp32.h>
 
 namespace manager_processes {

@@ -2,8 +2,8 @@
 
 #include <blapi.h>
 
-#include "settings/decimal_text.h"
-#include "settings/registry_key.h"
+#include "decimal_text.h"
+#include "registry_key.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "manager_log.h"
 
-#include "platform/owned_handle.h"
+#include "owned_handle.h"
 
 #include <cstdio>
 

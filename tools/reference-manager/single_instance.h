@@ -6,7 +6,7 @@
 // window (a late or no window) would be missed.
 #pragma once
 
-#include "platform/owned_handle.h"
+#include "owned_handle.h"
 
 #include <windows.h>
 

@@ -2,7 +2,7 @@
 
 #include "ansi_text.h"
 
-#include <manager/manager_settings.h>
+#include <manager_settings.h>
 
 #include <cstring>
 #include <cwchar>

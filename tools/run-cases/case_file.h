@@ -7,7 +7,7 @@
 #include "log_lines.h"
 #include "stored_value.h"
 
-#include <manager/manager_settings.h>
+#include <manager_settings.h>
 #include <number_text.h>
 #include <windows.h>
 

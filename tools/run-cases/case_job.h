@@ -10,7 +10,7 @@
 
 #include "run_record.h"
 
-#include <platform/owned_handle.h>
+#include <owned_handle.h>
 
 #include <windows.h>
 

@@ -7,7 +7,7 @@
 #include "system_error.h"
 
 #include <manager_processes.h>
-#include <platform/owned_handle.h>
+#include <owned_handle.h>
 #include <untrusted_text.h>
 #include <whole_file.h>
 

@@ -3,7 +3,7 @@
 #include "ansi_text.h"
 #include "log_lines.h"
 
-#include <platform/owned_handle.h>
+#include <owned_handle.h>
 
 #include <cstdio>
 #include <cstdlib>

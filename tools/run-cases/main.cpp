@@ -16,7 +16,7 @@
 #include "system_error.h"
 
 #include <manager_processes.h>
-#include <platform/owned_handle.h>
+#include <owned_handle.h>
 #include <run_lock.h>
 
 #include <shellapi.h>

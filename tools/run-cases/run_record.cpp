@@ -5,9 +5,9 @@
 
 #include <code_page_text.h>
 #include <number_text.h>
-#include <platform/owned_handle.h>
+#include <owned_handle.h>
 #include <run_lock.h>
-#include <settings/settings_key.h>
+#include <settings_key.h>
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,10 +1,9 @@
 #include "stored_value.h"
 
-#include <manager/manager_settings.h>
+#include <manager_settings.h>
 #include <number_text.h>
-#include <settings/settings_key.h>
-#include <platform/owned_handle.h>
-
+#include <settings_key.h>
+#include <owned_handle.h>
 
 namespace run_cases {
 namespace {

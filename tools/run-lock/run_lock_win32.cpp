@@ -2,7 +2,7 @@
 #include "run_lock.h"
 
 #include <code_page_text.h>
-#include <platform/owned_handle.h>
+#include <owned_handle.h>
 
 #include <shlobj.h>
 

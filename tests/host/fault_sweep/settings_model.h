@@ -8,7 +8,7 @@
 #pragma once
 
 #include "host/fault_sweep/fallible_calls.h"
-#include "manager/manager_settings.h"
+#include "manager_settings.h"
 
 #include <map>
 #include <optional>

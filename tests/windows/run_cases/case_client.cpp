@@ -13,8 +13,8 @@
 //   typed               print the four settings as the registry holds them (type and bytes), then
 //                       what BLAPI reads of each listener and its start, each with the last error
 #include <blapi.h>
-#include <manager/manager_settings.h>
-#include <settings/settings_key.h>
+#include <manager_settings.h>
+#include <settings_key.h>
 
 #include <windows.h>
 

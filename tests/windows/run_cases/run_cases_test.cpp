@@ -16,9 +16,9 @@
 
 #include <blapi.h>
 #include <manager_processes.h>
-#include <platform/owned_handle.h>
+#include <owned_handle.h>
 #include <run_lock.h>
-#include <settings/settings_key.h>
+#include <settings_key.h>
 
 #include <gtest/gtest.h>
 

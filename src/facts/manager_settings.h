@@ -1,11 +1,11 @@
-// The manager's per-user settings, as the library, blctl, the tests and the benchmarks name them:
-// the two sections below the settings store's base key (settings/settings_key.h), the value
-// names, the defaults and the limits, and the listeners' rows. Plain constants (no code runs to
-// set them up), usable from any C++ translation unit.
+// The manager's per-user settings, as the library, blctl, the case runner, the tests and the
+// benchmarks name them: the two sections below the settings store's base key (settings_key.h),
+// the value names, the defaults and the limits, and the listeners' rows. Plain constants (no code
+// runs to set them up), usable from any C++ translation unit.
 #pragma once
 
 #include "blapi.h"
-#include "settings/settings_key.h"
+#include "settings_key.h"
 
 namespace manager_settings {
 

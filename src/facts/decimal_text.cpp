@@ -1,4 +1,4 @@
-#include "settings/decimal_text.h"
+#include "decimal_text.h"
 
 namespace {
 
