@@ -3,8 +3,9 @@
 // station and trial-window verdicts for each answer; the repair hints of the listener flags, which
 // keep what the library reads; how a system message's inserts and line end are shown; the one
 // printer of outside text (tools/shared) on a table of hostile texts, in a single-byte and a
-// double-byte code page; the rules a hint's command follows; and doctor's text lines with a
-// stored path that forges a hint or sends terminal sequences.
+// double-byte code page; the rules a hint's command follows; doctor's text lines with a stored
+// path that forges a hint or sends terminal sequences; and the JSON lines, which carry no DEL or C1
+// control raw.
 #include "doctor_command.h"
 #include "doctor_hints.h"
 #include "library.h"
@@ -418,6 +419,27 @@ TEST_F(BlctlDoctor, APathIsTooLongWhereTheLibraryRefusesIt) {
 TEST(BlctlOutsideText, AManagersProgramIsShownThroughThePrinter) {
   manager_processes::ManagerWindow manager{reinterpret_cast<HWND>(1), 7, "C:\\a\r\nb\x1B[2K.exe"};
   EXPECT_EQ(blctl::ManagerText(manager), "pid 7, C:\\a\\r\\nb\\x1B[2K.exe");
+}
+
+// Every JSON object blctl prints goes out through one writer: DEL and the C1 controls escaped in
+// keys and values, at any depth, beside the C0 controls; other non-ASCII text as UTF-8; numbers,
+// booleans and null as they were; and the line reads back as the object.
+TEST(BlctlOutsideText, JsonCarriesNoRawDelOrC1) {
+  blctl::Json object = blctl::Json::object();
+  object["program"] =
+      "C:\\a\x7F"
+      "b\xC2\x9D"
+      "c\xC2\x9B[2J\n\xC3\xA9\xE4\xB8\xAD.exe";
+  object["k\x7F"] = blctl::Json::array({1, -2, 3.5, true, nullptr, "\xC2\x85"});
+  object["manager"] = {{"pid", 7}, {"program", "\x7F"}};
+  testing::internal::CaptureStdout();
+  blctl::out::Object(object);
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out,
+            "{\"program\":\"C:\\\\a\\u007fb\\u009dc\\u009b[2J\\n\xC3\xA9\xE4\xB8\xAD.exe\","
+            "\"k\\u007f\":[1,-2,3.5,true,null,\"\\u0085\"],"
+            "\"manager\":{\"pid\":7,\"program\":\"\\u007f\"}}\n");
+  EXPECT_EQ(json::parse(out, nullptr, false), json::parse(object.dump(), nullptr, false));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // blctl.exe under Wine, run as a user or a script runs it, against the real registry and the
 // reference manager in processes of its own: doctor on each broken set-up and on a healthy one,
 // wait around a start and a stop, --timeout against a manager that hangs, the cause and path
-// lines of a failed start, JSON that stays valid UTF-8 whatever it carries (the BlctlCodePage
+// lines of a failed start, JSON that stays valid UTF-8 whatever it carries and holds no DEL or C1
+// control raw, the system's message in the cause line in the ANSI code page (the BlctlCodePage
 // cases need the ANSI code page 932, which their ctest entry sets up), the refresh reply that
 // looks like a result code, and numbers without octal. Only waits that a real clock ends quickly.
 #include "support/blctl_fixture.h"
@@ -13,6 +14,7 @@
 
 #include <blapi.h>
 #include <nlohmann/json.hpp>
+#include <untrusted_text.h>
 
 #include <gtest/gtest.h>
 
@@ -401,6 +403,97 @@ TEST_F(Blctl, NumbersAreDecimalOrHexadecimal) {
   }
 }
 
+// --- JSON and outside text ------------------------------------------------------------------
+
+// Whether `out` holds JSON lines with no control character but their line ends, and no DEL or
+// C1 control raw (0x7F, or C2 80 to C2 9F in UTF-8).
+bool NoRawControl(const std::string& out) {
+  for (size_t i = 0; i < out.size(); ++i) {
+    unsigned char byte = static_cast<unsigned char>(out[i]);
+    unsigned char next = i + 1 < out.size() ? static_cast<unsigned char>(out[i + 1]) : 0;
+    if ((byte < 0x20 && byte != '\n') || byte == 0x7F ||
+        (byte == 0xC2 && next >= 0x80 && next <= 0x9F)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string StringOf(const json& value) {
+  return value.is_string() ? value.get<std::string>() : "";
+}
+
+// A folder whose name holds `hostile` (ANSI), with copies of blctl.exe, BLAPI.dll and the
+// reference manager in it; removed at the end.
+class HostileFolder {
+ public:
+  explicit HostileFolder(const std::string& hostile)
+      : folder_(UniqueTemporaryPath("blctl-json-" + hostile)) {
+    EXPECT_TRUE(CreateDirectoryA(folder_.c_str(), nullptr)) << GetLastError();
+    for (const char* file : kFiles) {
+      EXPECT_TRUE(CopyFileA((ProgramFolder() + file).c_str(), Path(file).c_str(), FALSE)) << file;
+    }
+  }
+  ~HostileFolder() {
+    for (const char* file : kFiles) {
+      DeleteFileA(Path(file).c_str());
+    }
+    RemoveDirectoryA(folder_.c_str());
+  }
+  HostileFolder(const HostileFolder&) = delete;
+  HostileFolder& operator=(const HostileFolder&) = delete;
+
+  std::string Path(const char* file) const { return folder_ + "\\" + file; }
+
+ private:
+  static constexpr const char* kFiles[] = {"blctl.exe", "BLAPI.dll", "reference-manager.exe"};
+  std::string folder_;
+};
+
+// DEL and a C1 control (0x9D is U+009D in code page 1252) in a stored path, in the loaded
+// library's path and in the manager's program: every JSON line carries them escaped, and a JSON
+// reader gets them back exactly.
+TEST_F(Blctl, JsonCarriesNoRawDelOrC1) {
+  struct Row {
+    const char* hostile;  // in the ANSI code page
+    const char* utf8;     // the same as JSON carries it
+  };
+  for (const Row& row : {Row{"a\x7F"
+                             "b",
+                             "a\x7F"
+                             "b"},
+                         Row{"a\x9D"
+                             "b",
+                             "a\xC2\x9D"
+                             "b"},
+                         Row{"\x7F\x9D", "\x7F\xC2\x9D"}}) {
+    SCOPED_TRACE(row.utf8);
+    HostileFolder folder(row.hostile);
+    std::string program = folder.Path("nowhere.exe");
+    StorePath(program);
+    BlctlRun start = RunBlctl({"--json", "app", "start"});
+    EXPECT_EQ(start.exitCode, 18u) << start.out;
+    EXPECT_TRUE(NoRawControl(start.out)) << start.out;
+    EXPECT_TRUE(Contains(StringOf(start.Object()["path"]["text"]), row.utf8)) << start.out;
+
+    BlctlRun version = RunBlctl({"--json", "--version"}, seconds(60), folder.Path("blctl.exe"));
+    EXPECT_EQ(version.exitCode, 0u) << version.out << version.err;
+    EXPECT_TRUE(NoRawControl(version.out)) << version.out;
+    EXPECT_TRUE(Contains(StringOf(version.Object()["library"]), row.utf8)) << version.out;
+
+    StorePath(folder.Path("reference-manager.exe"));
+    BlctlRun started = RunBlctl({"--json", "app", "start"});
+    EXPECT_EQ(started.exitCode, 0u) << started.out << started.err;
+    BlctlRun status = RunBlctl({"--json", "status"});
+    EXPECT_EQ(status.exitCode, 0u) << status.out << status.err;
+    for (const BlctlRun* run : {&started, &status}) {
+      EXPECT_TRUE(NoRawControl(run->out)) << run->out;
+      EXPECT_TRUE(Contains(StringOf(run->Object()["manager"]["program"]), row.utf8)) << run->out;
+    }
+    EndManagerProcesses();
+  }
+}
+
 // --- the ANSI code page 932 ------------------------------------------------------------------
 
 // A path in the ANSI code page goes out in JSON as UTF-8: 0x82 0xA0 is HIRAGANA LETTER A.
@@ -424,6 +517,60 @@ TEST(BlctlCodePage, JsonCarriesAnsiTextAsUtf8) {
 
   // A line of text stays in the code page of the console it goes to.
   EXPECT_TRUE(Contains(RunBlctl({"app", "start"}).out, "path: \"C:\\nowhere\\\x82\xa0.exe\""));
+  EXPECT_TRUE(test_registry::DeleteSettings());
+}
+
+// The system's message for an error in this process's ANSI code page, as FormatMessageA gives it,
+// its line end trimmed.
+std::string AnsiSystemMessage(DWORD error) {
+  char text[1024];
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                error, 0, text, sizeof text, nullptr);
+  std::string message(text, length);
+  while (!message.empty() &&
+         (message.back() == '\n' || message.back() == '\r' || message.back() == ' ')) {
+    message.pop_back();
+  }
+  return message;
+}
+
+std::string Utf8FromAnsi(const std::string& ansi) {
+  std::wstring wide(ansi.size(), L'\0');
+  wide.resize(
+      static_cast<size_t>(MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()),
+                                              &wide[0], static_cast<int>(wide.size()))));
+  std::string utf8(wide.size() * 3, '\0');
+  utf8.resize(static_cast<size_t>(
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), &utf8[0],
+                          static_cast<int>(utf8.size()), nullptr, nullptr)));
+  return utf8;
+}
+
+// The system's message of a failed start, in Japanese here: the cause line carries it in the
+// ANSI code page as every line of text, JSON in UTF-8 (once the line showed the UTF-8 bytes).
+TEST(BlctlCodePage, TheCauseLineCarriesTheSystemsMessageInTheAnsiCodePage) {
+  ASSERT_EQ(GetACP(), 932u) << "run with LC_ALL=ja_JP.UTF-8";
+  EndManagerProcesses();
+  ASSERT_TRUE(test_registry::DeleteSettings());
+  test_registry::PutText(test_registry::SectionKey(manager_settings::kCoreSection), "BrimletPath",
+                         "C:\\nowhere\\manager.exe");
+  std::string message = AnsiSystemMessage(ERROR_PATH_NOT_FOUND);
+  ASSERT_FALSE(message.empty());
+  bool ascii = true;
+  for (char c : message) {
+    ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  }
+  EXPECT_FALSE(ascii) << "the system's message is plain ASCII here: " << message;
+
+  BlctlRun text = RunBlctl({"app", "start"});
+  EXPECT_EQ(text.exitCode, 18u);
+  // Through the printer of outside text, as every system message is shown (which keeps each
+  // double-byte character whole, but escapes one that would follow a byte 0xC2 with 0x80-0x9F).
+  EXPECT_TRUE(
+      Contains(text.out, "\ncause: " + tool_shared::UntrustedText(message) + " (system error 3)\n"))
+      << text.out;
+  BlctlRun run = RunBlctl({"--json", "app", "start"});
+  EXPECT_EQ(run.Object()["system_message"], Utf8FromAnsi(message)) << run.out;
   EXPECT_TRUE(test_registry::DeleteSettings());
 }
 

@@ -351,6 +351,46 @@ TEST_F(ReferenceManager, LogsItsCommandLineAndTheSwitchesItFound) {
   }
 }
 
+// What a starter puts in the command line or the environment never ends a line of the log nor
+// forges one: a line end, a tab, ESC, DEL and a byte 0x9D are written as escapes, a blank in a
+// variable's name as \x20, and every line of the log is one the manager wrote.
+TEST_F(ReferenceManager, TextFromOutsideStaysInItsOwnLineOfTheLog) {
+  const std::string forged = "\nmessage pid=1 qpc=1 cmd=1 lparam=0x00000000 reply=0x0BEC5ACE";
+  const std::string forgedShown = "\\nmessage pid=1 qpc=1 cmd=1 lparam=0x00000000 reply=0x0BEC5ACE";
+  ASSERT_NE(Start({{"BLAPI_REFMGR_QUIT", "refuse" + forged},
+                   {"BLAPI_REFMGR_A B\r\nwindow-destroyed", "0"},
+                   {"BLAPI_REFMGR_QUIET", "\t\x1B[31m\x7F\x9D"}},
+                  " -d -x\x1B]0;t\x07\r\nexit"),
+            nullptr);
+  EXPECT_EQ(OnlyLine("start").Field("command-line"), " -d -x\\x1B]0;t\\x07\\r\\nexit");
+  EXPECT_EQ(OnlyLine("switches").Field("list"), "-d");
+  std::vector<ManagerLogLine> unknown = Log("unknown-switch");
+  ASSERT_EQ(unknown.size(), 1u);
+  EXPECT_EQ(unknown[0].Field("text"), "-x\\x1B]0;t\\x07\\r\\nexit");
+  std::string log = ReadTextFile(logPath_);
+  std::map<std::string, ManagerLogLine> settings;
+  for (const ManagerLogLine& setting : Log("setting")) {
+    settings[setting.Field("name")] = setting;
+  }
+  EXPECT_EQ(settings["BLAPI_REFMGR_QUIT"].Field("value"), "refuse" + forgedShown) << log;
+  EXPECT_EQ(settings["BLAPI_REFMGR_QUIT"].Field("understood"), "no");
+  EXPECT_EQ(settings["BLAPI_REFMGR_A\\x20B\\r\\nwindow-destroyed"].Field("value"), "0") << log;
+  EXPECT_EQ(settings["BLAPI_REFMGR_QUIET"].Field("value"), "\\t\\x1B[31m\\x7F\\x9D") << log;
+  // Every line is the manager's own: an event it writes, from its process, and no control byte.
+  const std::set<std::string> events = {"start", "setting", "switches", "unknown-switch",
+                                        "window-created"};
+  for (const ManagerLogLine& line : ReadManagerLog(logPath_)) {
+    EXPECT_EQ(events.count(line.event), 1u) << line.event;
+    EXPECT_EQ(line.Pid(), manager_.Id()) << line.event;
+  }
+  for (char c : log) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    EXPECT_TRUE(byte == '\n' || (byte >= 0x20 && byte < 0x7F)) << "byte " << static_cast<int>(byte);
+  }
+  EXPECT_EQ(Send(CMD_QUIT), MANAGER_ACK) << "the quit is accepted: QUIT was not understood";
+  ExpectExit();
+}
+
 // The library's table of launch switches against the manager's own parser: the command line the
 // library builds for each switch's flag is that switch alone to the manager, and a flag that
 // overrides another leaves only its own switch.

@@ -20,10 +20,10 @@ std::string InsertFor(DWORD code) {
   return program.empty() ? "the program" : program;
 }
 
-// The system's text for `error` as blctl shows it, in a line and in JSON alike (UTF-8, as
-// SystemMessage gives it: so the path goes in converted).
+// The system's text for `error` as blctl shows it, in a line and in JSON alike: in the ANSI code
+// page, as SystemMessage gives it and the path is stored, for a line of text; JSON converts it.
 std::string ReadableSystemMessage(DWORD code, DWORD error) {
-  return ReadableSystemText(sys::SystemMessage(error), out::Utf8(InsertFor(code)));
+  return ReadableSystemText(sys::SystemMessage(error), InsertFor(code));
 }
 
 // The sentences of a wait that ran out, with the seconds the library waits.
@@ -61,7 +61,7 @@ Json SystemMessageJson(DWORD code, DWORD error) {
     return own;
   }
   std::string text = ReadableSystemMessage(code, error);
-  return text.empty() ? Json("the system has no text for this error") : Json(text);
+  return text.empty() ? Json("the system has no text for this error") : Json(out::Utf8(text));
 }
 
 // The program path as the library read it for a start: text, type and where it lives.

@@ -55,7 +55,8 @@ Json ManagerJson(const manager_processes::ManagerWindow& manager);
 std::string ManagerText(const manager_processes::ManagerWindow& manager);
 
 // The sentence for a system error in the setting of a failure code: blctl's own where the
-// system's words do not help or it has none, else the system's text on one line.
+// system's words do not help or it has none, else the system's text on one line, in the ANSI code
+// page as the cause line prints it.
 std::string CauseText(DWORD code, DWORD systemError);
 
 // A system message as blctl shows it, in a line of text and in JSON alike: its inserts (%1 to

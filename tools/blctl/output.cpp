@@ -2,6 +2,8 @@
 
 #include "system.h"
 
+#include <json_text.h>
+
 #include <cstdio>
 
 namespace blctl {
@@ -20,10 +22,44 @@ void Write(std::FILE* stream, const std::string& text) {
   }
 }
 
+// `value` as one line of JSON, its strings (keys too) written by the tools' one writer of JSON
+// strings (tools/shared/json_text.h), which escapes DEL and the C1 controls as well as the C0
+// ones and keeps other non-ASCII text as UTF-8; numbers, booleans and null as the JSON library
+// writes them. Every string was made UTF-8 before it went in; a byte that is not is replaced,
+// never passed on or thrown over.
+void AppendJson(const Json& value, std::string* out) {
+  if (value.is_object()) {
+    *out += '{';
+    bool first = true;
+    for (const auto& member : value.items()) {
+      *out += first ? "\"" : ",\"";
+      *out += tool_shared::JsonStringText(member.key()) + "\":";
+      AppendJson(member.value(), out);
+      first = false;
+    }
+    *out += '}';
+  } else if (value.is_array()) {
+    *out += '[';
+    bool first = true;
+    for (const Json& element : value) {
+      if (!first) {
+        *out += ',';
+      }
+      AppendJson(element, out);
+      first = false;
+    }
+    *out += ']';
+  } else if (value.is_string()) {
+    *out += '"' + tool_shared::JsonStringText(value.get_ref<const std::string&>()) + '"';
+  } else {
+    *out += value.dump();
+  }
+}
+
 std::string Dump(const Json& object) {
-  // Every string was made UTF-8 before it went in; a byte that is not would be replaced, never
-  // passed on or thrown over.
-  return object.dump(-1, ' ', false, Json::error_handler_t::replace);
+  std::string text;
+  AppendJson(object, &text);
+  return text;
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // How blctl prints: lines of text or JSON objects on standard output, usage errors, notes and
-// time-outs on standard error (as JSON with --json too). JSON goes out as UTF-8 whatever it
-// carries: text from the system or the registry is converted from the ANSI code page first.
+// time-outs on standard error (as JSON with --json too). Lines of text are in the ANSI code page.
+// JSON goes out as UTF-8 whatever it carries: text from the system or the registry is converted
+// from the ANSI code page first, and every string is written by the tools' one writer of JSON
+// strings (tools/shared/json_text.h), which escapes DEL and the C1 controls too.
 // What a call's result says is outcome.h's.
 #pragma once
 

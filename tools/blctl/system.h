@@ -20,7 +20,8 @@ bool Available();
 DWORD LastError();
 
 // The system's text for an error number (FormatMessageA, inserts ignored) as it gives it, line
-// ends included, converted to UTF-8; empty when the system has none.
+// ends included, in the ANSI code page as every line of text is (JSON converts it to UTF-8);
+// empty when the system has none.
 std::string SystemMessage(DWORD error);
 
 // Text in the process's ANSI code page, converted to UTF-8 (every byte kept as some character:

@@ -49,7 +49,7 @@ std::string SystemMessage(DWORD error) {
   char text[1024];
   DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                                 error, 0, text, sizeof text, nullptr);
-  return AnsiToUtf8(std::string(text, length));
+  return std::string(text, length);
 }
 
 std::string AnsiToUtf8(const std::string& ansi) {

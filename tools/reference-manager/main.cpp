@@ -13,25 +13,25 @@
 namespace {
 
 void LogStart(const ManagerLog& log, LONGLONG started, const char* commandLine) {
-  // The command line exactly as this process sees it: the switches only when the library
-  // started it.
+  // The command line as this process sees it (the switches only when the library started it),
+  // its control characters escaped: one line, whatever the starter put in it.
   log.Write("start", started,
             "frequency=" + Decimal(static_cast<unsigned long long>(PerformanceFrequency())) +
-                " command-line=[" + commandLine + "]");
+                " command-line=[" + LoggedText(commandLine) + "]");
 }
 
 void LogSettings(const ManagerLog& log, const Behaviour& behaviour) {
   for (const EnvironmentSetting& setting : behaviour.settings) {
-    log.Write("setting", "name=" + setting.name +
+    log.Write("setting", "name=" + LoggedName(setting.name) +
                              " understood=" + (setting.understood ? "yes" : "no") + " value=[" +
-                             setting.value + "]");
+                             LoggedText(setting.value) + "]");
   }
 }
 
 void LogSwitches(const ManagerLog& log, const LaunchSwitches& switches) {
   log.Write("switches", "list=[" + DescribeSwitches(switches) + "]");
   for (const std::string& word : switches.unknown) {
-    log.Write("unknown-switch", "text=[" + word + "]");
+    log.Write("unknown-switch", "text=[" + LoggedText(word) + "]");
   }
 }
 

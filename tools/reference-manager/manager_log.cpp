@@ -2,6 +2,8 @@
 
 #include "owned_handle.h"
 
+#include <untrusted_text.h>
+
 #include <cstdio>
 
 namespace {
@@ -65,6 +67,17 @@ LONGLONG PerformanceFrequency() {
 }
 
 std::string Decimal(unsigned long long value) { return std::to_string(value); }
+
+std::string LoggedText(const std::string& text) { return tool_shared::UntrustedText(text); }
+
+std::string LoggedName(const std::string& text) {
+  std::string shown = LoggedText(text);
+  std::string logged;
+  for (char c : shown) {
+    logged += c == ' ' ? tool_shared::ByteEscape(' ') : std::string(1, c);
+  }
+  return logged;
+}
 
 void ManagerLog::Write(const char* event, const std::string& fields) const {
   Write(event, PerformanceCounterNow(), fields);

@@ -3,7 +3,9 @@
 #include "ansi_text.h"
 #include "log_lines.h"
 
+#include <json_text.h>
 #include <owned_handle.h>
+#include <untrusted_text.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -50,24 +52,16 @@ std::string Milliseconds(const LogLine& line, LONGLONG caseStart, LONGLONG frequ
 }  // namespace
 
 std::string JsonText(const std::string& text) {
-  std::string out;
-  ForEachCharacter(text, [&out](unsigned long code, bool isByte) {
-    char escaped[16];
+  std::string utf8;
+  ForEachCharacter(text, [&utf8](unsigned long code, bool isByte) {
     if (isByte) {
       // A byte that is no character of the code page: the visible text \xNN, as in the JUnit file.
-      std::snprintf(escaped, sizeof escaped, "\\\\x%02lX", code);
-      out += escaped;
-    } else if (code == '"' || code == '\\') {
-      out += '\\';
-      out += static_cast<char>(code);
-    } else if (code < 0x20 || code == 0x7F) {
-      std::snprintf(escaped, sizeof escaped, "\\u%04lX", code);
-      out += escaped;
+      utf8 += tool_shared::ByteEscape(static_cast<unsigned char>(code));
     } else {
-      AppendUtf8(code, &out);
+      AppendUtf8(code, &utf8);
     }
   });
-  return out;
+  return tool_shared::JsonStringText(utf8);
 }
 
 std::string JournalDocument(const std::string& log, LONGLONG caseStart, LONGLONG kitFrequency) {

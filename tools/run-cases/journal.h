@@ -17,7 +17,9 @@ namespace run_cases {
 // the log has no frequency field.
 std::string JournalDocument(const std::string& log, LONGLONG caseStart, LONGLONG kitFrequency);
 
-// `text` as the contents of a JSON string (no quotes around it), in UTF-8.
+// `text` (in the ANSI code page) as the contents of a JSON string (no quotes around it), in UTF-8,
+// written by the tools' one writer of JSON strings (tools/shared/json_text.h), as blctl's JSON
+// is: control characters, DEL and the C1 controls escaped, other characters as they are.
 std::string JsonText(const std::string& text);
 
 // Writes the document to `path`; false when it could not be written whole.

@@ -1,7 +1,11 @@
 // The reference manager's log as the kit reads it, in one place: each line
 // "<event> pid=<n> qpc=<n> name=value ... name=[value with blanks]" split into its event and its
 // fields in order (tools/reference-manager/README.md describes the format), and the items of the
-// log checks, "event name=value ...", matched against those lines field by field.
+// log checks, "event name=value ...", matched against those lines field by field. A line ends at
+// its line feed only: the manager writes text from outside (its command line, a variable's name
+// and value) with control characters escaped (\r, \n, \t, \xNN; bytes 0x80-0x9F as \xNN, a
+// blank in a name as \x20), so no value holds a line end; values are kept and compared as the log
+// writes them, escapes and all.
 #pragma once
 
 #include <string>
