@@ -7,7 +7,9 @@
 #include "support/reference_manager_process.h"
 
 #include <blapi.h>
+#include <manager/manager_settings.h>
 #include <manager_processes.h>
+#include <run_lock.h>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +96,37 @@ TEST_F(KitReportTest, HostileTextReachesTheTerminalOnlyEscaped) {
                          escape + "\\kept", "--", ClientPath()});
   EXPECT_EQ(RawControl(junit.output), "") << junit.output;
   EXPECT_TRUE(Contains(junit.output, "\\x1B]0;x\\x07")) << junit.output;
+}
+
+// A record left by a run that did not finish, whose case file, start and folder hold terminal
+// sequences (the record is the kit's file, but it lies in the user's profile): the recovery lines
+// show them as escapes.
+TEST_F(KitReportTest, RecoveryLinesShowTheRecordsTextEscaped) {
+  std::string left = CaseFolder();
+  std::string record =
+      "run-cases run record 1\nkit\t999999\t1\n"
+      "started\t2027-01-01 \x1B[2J00:00:00 UTC\n"
+      "case file\tC:\\left\\\x1B]0;title\x07.ini\n"
+      "value\tCore\tBrimletPath\tabsent\n";
+  for (const char* listener : {"Local", "Modem", "Network"}) {
+    record += std::string("value\t") + manager_settings::kListenerSection + "\t" + listener +
+              "\tabsent\n";
+  }
+  record += "folder\t" + left + "\x1B[1A\n";
+  std::wstring path = run_lock::RunFolder() + L"\\run-record";
+  FILE* file = _wfopen(path.c_str(), L"wb");
+  ASSERT_NE(file, nullptr);
+  std::fwrite(record.data(), 1, record.size(), file);
+  std::fclose(file);
+  KitRun run = RunKit({Cases("[short]\nargs = exit 0\n"), "--", ClientPath()});
+  DeleteFileW(path.c_str());
+  EXPECT_EQ(run.exitCode, 0u) << run.output;
+  EXPECT_EQ(RawControl(run.output), "") << run.output;
+  EXPECT_TRUE(Contains(run.output,
+                       "run-cases: restored the settings saved by run-cases (pid 999999, "
+                       "C:\\left\\\\x1B]0;title\\x07.ini, started 2027-01-01 \\x1B[2J00:00:00 "
+                       "UTC), which did not finish\n"))
+      << run.output;
 }
 
 // The JUnit file of a program that prints every byte carries none of DEL and the C1 controls
