@@ -17,7 +17,8 @@ std::wstring WideFromAnsi(const std::string& ansi);
 // read back, the text would differ), and `*ansi` is then left as it was.
 bool AnsiFromWide(const std::wstring& wide, std::string* ansi);
 
-// `wide` for a message: each character the ANSI code page lacks becomes '?'.
+// `wide` for a message: each character the ANSI code page lacks becomes '?'. Its control
+// characters stay: every message is printed through kit_output.h, which shows them as escapes.
 std::string ShownAnsi(const std::wstring& wide);
 
 // Calls `character(code, false)` with each character of `text` as its Unicode code point (a

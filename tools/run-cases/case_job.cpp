@@ -250,6 +250,12 @@ bool CaseJob::EndProcesses(std::string* error) {
   }
 }
 
+void CaseJob::EndProcessesNow() {
+  if (job_.IsValid()) {
+    TerminateJobObject(job_.Get(), 1);
+  }
+}
+
 bool ForeignManager(const CaseJob& job, const std::string& kitsManager, std::string* message) {
   for (DWORD waited = 0;; waited += kPollMs) {
     bool settled = false;

@@ -41,6 +41,10 @@ class CaseJob {
   // them. False with a message when one stays.
   bool EndProcesses(std::string* error);
 
+  // Ends every process in the job without waiting for them to go: a console close leaves the kit
+  // no time for it before the user's settings are put back.
+  void EndProcessesNow();
+
  private:
   std::vector<DWORD> ProcessIds() const;
   bool StartSuspended(const wchar_t* application, const std::wstring& commandLine, BOOL inherit,

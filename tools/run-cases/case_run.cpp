@@ -25,6 +25,10 @@ const DWORD kEndWaitMs = 10000;
 // How long the kit waits for the window of a manager it starts (manager = running) at most.
 const DWORD kWindowWaitMs = 30000;
 
+const char kStoppedMessage[] = "stopped (Ctrl+C)";
+
+SRWLOCK g_settingsTurn = SRWLOCK_INIT;
+
 HANDLE StopEvent() {
   // Made on first use, from the main thread before the console handler is installed.
   static HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
@@ -111,6 +115,29 @@ bool StoreCaseSettings(const Case& entry, const KitPaths& paths, std::string* er
   return true;
 }
 
+// The case's settings, in their turn and only while the run goes on: once it is asked to stop,
+// the user's may have been put back already (a console close), and nothing is stored over them.
+bool StoreUnlessStopped(const Case& entry, const KitPaths& paths, std::string* error) {
+  SettingsTurn turn;
+  if (StopRequested()) {
+    *error = kStoppedMessage;
+    return false;
+  }
+  return StoreCaseSettings(entry, paths, error);
+}
+
+// CaseJob::Start in the same turn: no process of the case starts after the stop.
+bool StartUnlessStopped(CaseJob& job, const wchar_t* application, const std::wstring& commandLine,
+                        BOOL inherit, DWORD flags, STARTUPINFOW* startup,
+                        PROCESS_INFORMATION* process, std::string* error) {
+  SettingsTurn turn;
+  if (StopRequested()) {
+    *error = kStoppedMessage;
+    return false;
+  }
+  return job.Start(application, commandLine, inherit, flags, startup, process, error);
+}
+
 // The case's manager = running: started as a user starts it, holding none of the kit's
 // handles and detached from its console (so it keeps no pipe of the caller open), then waited
 // for until its window exists.
@@ -120,8 +147,8 @@ bool StartManagerForCase(const KitPaths& paths, DWORD timeoutMs, CaseJob& job, s
   startup.dwFlags = STARTF_USESTDHANDLES;
   PROCESS_INFORMATION process = {};
   std::wstring manager = WideFromAnsi(paths.referenceManager);
-  if (!job.Start(manager.c_str(), L"\"" + manager + L"\"", FALSE, DETACHED_PROCESS, &startup,
-                 &process, error)) {
+  if (!StartUnlessStopped(job, manager.c_str(), L"\"" + manager + L"\"", FALSE, DETACHED_PROCESS,
+                          &startup, &process, error)) {
     return false;
   }
   KernelHandle processHandle(process.hProcess);
@@ -174,7 +201,7 @@ ProgramRun RunProgram(const std::wstring& commandLine, const std::string& output
   startup.hStdOutput = output.Get();
   startup.hStdError = output.Get();
   PROCESS_INFORMATION process = {};
-  if (!job.Start(nullptr, commandLine, TRUE, 0, &startup, &process, &run.error)) {
+  if (!StartUnlessStopped(job, nullptr, commandLine, TRUE, 0, &startup, &process, &run.error)) {
     return run;
   }
   run.started = true;
@@ -233,6 +260,10 @@ void CheckListeners(const Case& entry, const KitPaths& paths, std::string* messa
 
 }  // namespace
 
+SettingsTurn::SettingsTurn() { AcquireSRWLockExclusive(&g_settingsTurn); }
+
+SettingsTurn::~SettingsTurn() { ReleaseSRWLockExclusive(&g_settingsTurn); }
+
 void RequestStop() { SetEvent(StopEvent()); }
 
 bool StopRequested() { return WaitForSingleObject(StopEvent(), 0) == WAIT_OBJECT_0; }
@@ -283,7 +314,7 @@ CaseResult RunCase(const Case& entry, const KitPaths& paths, const std::wstring&
     problem = SystemError("cannot remove the earlier " + logPath, GetLastError());
     ready = false;
   }
-  ready = ready && StoreCaseSettings(entry, paths, &problem);
+  ready = ready && StoreUnlessStopped(entry, paths, &problem);
   SetCaseEnvironment(entry, logPath);
   DWORD timeoutMs = entry.timeoutSeconds * 1000;
   ready = ready && (!entry.managerRunning || StartManagerForCase(paths, timeoutMs, job, &problem));
@@ -306,7 +337,7 @@ CaseResult RunCase(const Case& entry, const KitPaths& paths, const std::wstring&
   } else if (!run.started) {
     AddFailure(&message, run.error);
   } else if (run.stopped) {
-    AddFailure(&message, "stopped (Ctrl+C)");
+    AddFailure(&message, kStoppedMessage);
   } else if (run.timedOut) {
     AddFailure(&message, "timed out after " + std::to_string(entry.timeoutSeconds) +
                              " s; the program was ended");

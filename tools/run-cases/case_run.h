@@ -35,6 +35,17 @@ struct CaseResult {
 void RequestStop();
 bool StopRequested();
 
+// The turn in which a case stores its settings or starts a process, and in which the user's
+// settings are put back (one at a time, so that none comes after the other unseen): held while
+// the object lives. Not reentrant.
+class SettingsTurn {
+ public:
+  SettingsTurn();
+  ~SettingsTurn();
+  SettingsTurn(const SettingsTurn&) = delete;
+  SettingsTurn& operator=(const SettingsTurn&) = delete;
+};
+
 // The command line of the program: `program` and `arguments` quoted as the C run-time splits
 // them again.
 std::wstring QuoteArgument(const std::wstring& argument);

@@ -20,9 +20,12 @@ std::string Seconds(double seconds) {
 // A byte that XML cannot carry, shown as the tools show any byte they escape.
 using tool_shared::ByteEscape;
 
+// XML 1.0 admits DEL and the C1 controls (U+007F-U+009F), but a reader that shows the text may
+// obey them as a terminal does: they are escaped with the other controls.
 bool AllowedInXml(unsigned long code) {
-  return code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
-         (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
+  return code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code < 0x7F) ||
+         (code > 0x9F && code <= 0xD7FF) || (code >= 0xE000 && code <= 0xFFFD) ||
+         (code >= 0x10000 && code <= 0x10FFFF);
 }
 
 void AppendCharacter(unsigned long code, std::string* out) {
@@ -72,18 +75,21 @@ std::string XmlText(const std::string& text) {
   return out;
 }
 
-std::string JunitDocument(const std::string& suiteName, const std::vector<ReportedCase>& cases) {
+std::string JunitDocument(const std::string& suiteName, const std::vector<ReportedCase>& cases,
+                          const std::vector<std::string>& notRun) {
   int failures = 0;
   double total = 0;
   for (const ReportedCase& entry : cases) {
     failures += entry.result.passed ? 0 : 1;
     total += entry.result.seconds;
   }
-  std::string counts = " tests=\"" + std::to_string(cases.size()) + "\" failures=\"" +
-                       std::to_string(failures) + "\" errors=\"0\" time=\"" + Seconds(total) + "\"";
+  std::string counts = " tests=\"" + std::to_string(cases.size() + notRun.size()) +
+                       "\" failures=\"" + std::to_string(failures) + "\" errors=\"0\" time=\"" +
+                       Seconds(total) + "\"";
   std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   xml += "<testsuites name=\"run-cases\"" + counts + ">\n";
-  xml += "  <testsuite name=\"" + XmlText(suiteName) + "\"" + counts + " skipped=\"0\">\n";
+  xml += "  <testsuite name=\"" + XmlText(suiteName) + "\"" + counts + " skipped=\"" +
+         std::to_string(notRun.size()) + "\">\n";
   for (const ReportedCase& entry : cases) {
     xml += "    <testcase classname=\"" + XmlText(suiteName) + "\" name=\"" + XmlText(entry.name) +
            "\" time=\"" + Seconds(entry.result.seconds) + "\">\n";
@@ -99,6 +105,11 @@ std::string JunitDocument(const std::string& suiteName, const std::vector<Report
     }
     xml += "      <system-out>" + XmlText(entry.result.output) + "</system-out>\n";
     xml += "    </testcase>\n";
+  }
+  for (const std::string& name : notRun) {
+    xml += "    <testcase classname=\"" + XmlText(suiteName) + "\" name=\"" + XmlText(name) +
+           "\" time=\"0.000\">\n      <skipped message=\"not run: the run stopped before it\"/>\n" +
+           "    </testcase>\n";
   }
   xml += "  </testsuite>\n</testsuites>\n";
   return xml;

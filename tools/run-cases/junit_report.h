@@ -16,13 +16,16 @@ struct ReportedCase {
   CaseResult result;
 };
 
-// The document for the cases of `suiteName`.
-std::string JunitDocument(const std::string& suiteName, const std::vector<ReportedCase>& cases);
+// The document for the cases of `suiteName`: those that ran, then those of `notRun`, chosen but
+// not run since the run stopped before them, each as a skipped test case.
+std::string JunitDocument(const std::string& suiteName, const std::vector<ReportedCase>& cases,
+                          const std::vector<std::string>& notRun);
 
 // `text` (bytes in the system's ANSI code page) as XML character data or attribute text in
-// UTF-8: markup characters as entities, and each character that XML 1.0 cannot hold (control
-// characters other than tab and line feed, a byte that is no character of the code page) written
-// as the visible text \xNN.
+// UTF-8: markup characters as entities, and each character that XML 1.0 cannot hold or that
+// would reach a reader as a control (control characters other than tab and line feed, DEL and the
+// C1 controls U+0080-U+009F, a byte that is no character of the code page) written as the visible
+// text \xNN.
 std::string XmlText(const std::string& text);
 
 }  // namespace run_cases

@@ -12,6 +12,7 @@
 #include "case_job.h"
 #include "case_run.h"
 #include "junit_report.h"
+#include "kit_output.h"
 #include "run_record.h"
 #include "system_error.h"
 
@@ -50,7 +51,7 @@ struct Options {
 };
 
 int BadUse(const std::string& message) {
-  std::fprintf(stderr, "run-cases: %s\n", message.c_str());
+  PrintError("run-cases: " + message);
   return kBadUse;
 }
 
@@ -105,7 +106,7 @@ bool Chosen(const Options& options, const std::string& name) {
     return true;
   }
   for (const std::string& wanted : options.only) {
-    if (_stricmp(wanted.c_str(), name.c_str()) == 0) {
+    if (NamesCase(wanted, name)) {
       return true;
     }
   }
@@ -241,21 +242,6 @@ std::string LastLines(const std::string& text, size_t count) {
   return text.substr(at);
 }
 
-void PrintIndented(const std::string& title, const std::string& text) {
-  std::printf("  %s\n", title.c_str());
-  if (text.empty()) {
-    std::printf("    (nothing)\n");
-    return;
-  }
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    std::string line = text.substr(start, end == std::string::npos ? end : end - start);
-    std::printf("    %s\n", line.c_str());
-    start = end == std::string::npos ? text.size() : end + 1;
-  }
-}
-
 // The line that names the run holding the lock.
 std::string HolderText(const run_lock::Holder& holder) {
   if (holder.processId == 0) {
@@ -327,27 +313,39 @@ bool RecoverLeftRun(const CaseJob& job, const std::string& kitsManager, std::str
   if (!RemoveRecord(error)) {
     return false;
   }
-  std::printf(
-      "run-cases: restored the settings saved by run-cases (pid %lu, %s, started %s), "
-      "which did not finish\n",
-      static_cast<unsigned long>(left.kit.processId), run_lock::AnsiText(left.caseFile).c_str(),
-      left.started.c_str());
+  PrintOut("run-cases: restored the settings saved by run-cases (pid " +
+           std::to_string(left.kit.processId) + ", " + run_lock::AnsiText(left.caseFile) +
+           ", started " + left.started + "), which did not finish");
   for (const std::string& line : lines) {
-    std::printf("run-cases: %s\n", line.c_str());
+    PrintOut("run-cases: " + line);
   }
-  std::fflush(stdout);
   return true;
 }
 
 // The console's handler runs on a thread of its own: it asks the run to stop, then waits until
-// the main thread has put the settings back, since the process ends once it returns.
+// the main thread has put the settings back, since the process ends once it returns. A console
+// close gives the process about 5 s before the system ends it, less than ending a case's
+// processes may take: the handler then puts the user's settings back itself at once, in their
+// turn, and the main thread (which stores nothing after the stop) puts them back again at its
+// end and removes the record. The job and the record are cleared in that turn when the run no
+// longer needs them.
 HANDLE g_finished = nullptr;
+CaseJob* g_job = nullptr;
+const RunRecord* g_record = nullptr;
 
 BOOL WINAPI OnConsoleEvent(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) {
     return FALSE;
   }
-  RequestStop();
+  {
+    SettingsTurn turn;
+    RequestStop();
+    if (event == CTRL_CLOSE_EVENT && g_record != nullptr) {
+      g_job->EndProcessesNow();
+      std::string ignored;  // the record stays until the run's end: a next run restores from it
+      RestoreSettings(*g_record, &ignored);
+    }
+  }
   WaitForSingleObject(g_finished, 30000);
   return TRUE;
 }
@@ -382,7 +380,7 @@ int Run(const Options& options) {
   for (const std::string& wanted : options.only) {
     bool known = false;
     for (const Case& entry : cases) {
-      known = known || _stricmp(entry.name.c_str(), wanted.c_str()) == 0;
+      known = known || NamesCase(wanted, entry.name);
     }
     if (!known) {
       return BadUse("--only: " + ShownAnsi(caseFile) + " has no case [" + wanted + "]");
@@ -391,7 +389,7 @@ int Run(const Options& options) {
   if (options.list) {
     for (const Case& entry : cases) {
       if (Chosen(options, entry.name)) {
-        std::printf("%s\n", entry.name.c_str());
+        PrintOut(ShownName(entry.name));
       }
     }
     return kAllPassed;
@@ -443,12 +441,14 @@ int Run(const Options& options) {
     return BadUse(error);
   }
   g_finished = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  g_job = &job;
+  g_record = &record;
   SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 
   std::string workError;
   bool workMade = MakeFolder(work, &workError);
   if (!workMade) {
-    std::fprintf(stderr, "run-cases: %s\n", workError.c_str());
+    PrintError("run-cases: " + workError);
   }
 
   std::wstring commandLine;
@@ -457,15 +457,18 @@ int Run(const Options& options) {
   }
 
   std::vector<ReportedCase> reported;
+  std::vector<std::string> notRun;  // chosen, but the run stopped before them
   int failed = 0;
   std::string refusal;
-  for (size_t i = 0; i < cases.size() && workMade; ++i) {
+  for (size_t i = 0; i < cases.size(); ++i) {
     const Case& entry = cases[i];
-    if (!Chosen(options, entry.name) || StopRequested() || !refusal.empty()) {
+    if (!Chosen(options, entry.name)) {
       continue;
     }
     // A manager of the user's started meanwhile: the run stops, and leaves it running.
-    if (ForeignManager(job, paths.referenceManager, &refusal)) {
+    if (!workMade || StopRequested() || !refusal.empty() ||
+        ForeignManager(job, paths.referenceManager, &refusal)) {
+      notRun.push_back(entry.name);
       continue;
     }
     CaseResult result;
@@ -477,14 +480,15 @@ int Run(const Options& options) {
       result.message = folderError;
     }
     if (result.passed) {
-      std::printf("PASS %s (%.1f s)\n", entry.name.c_str(), result.seconds);
+      char seconds[32];
+      std::snprintf(seconds, sizeof seconds, " (%.1f s)", result.seconds);
+      PrintOut("PASS " + entry.name + seconds);
     } else {
       ++failed;
-      std::printf("FAIL %s: %s\n", entry.name.c_str(), result.message.c_str());
-      PrintIndented("output:", result.output);
-      PrintIndented("manager log (end):", LastLines(result.log, 15));
+      PrintOut("FAIL " + entry.name + ": " + result.message);
+      PrintOut(IndentedBlock("output:", result.output));
+      PrintOut(IndentedBlock("manager log (end):", LastLines(result.log, 15)));
     }
-    std::fflush(stdout);
     reported.push_back({entry.name, result});
     if (options.keepFolder.empty()) {
       DeleteFileW((folders[i] + L"\\output.txt").c_str());
@@ -499,29 +503,40 @@ int Run(const Options& options) {
   }
 
   int status = !workMade ? kBadUse : failed == 0 ? kAllPassed : kSomeFailed;
-  if (!RestoreSettings(record, &error) || !RemoveRecord(&error)) {
-    std::fprintf(stderr, "run-cases: %s\n", error.c_str());
+  bool restored = false;
+  {
+    SettingsTurn turn;
+    restored = RestoreSettings(record, &error);
+    g_job = nullptr;
+    g_record = nullptr;
+  }
+  if (!restored || !RemoveRecord(&error)) {
+    PrintError("run-cases: " + error);
     status = kSomeFailed;
   }
   if (!refusal.empty()) {
-    std::fprintf(stderr, "run-cases: %s\n", refusal.c_str());
+    PrintError("run-cases: " + refusal);
     status = kBadUse;
   }
   if (StopRequested()) {
-    std::printf("run-cases: stopped; the settings are as they were before the run\n");
+    PrintOut("run-cases: stopped; the settings are as they were before the run");
     status = kSomeFailed;
   }
   if (!options.junitFile.empty()) {
     std::string suite = ShownAnsi(FileNameOf(caseFile));
-    DWORD written = WriteFileText(FullPath(options.junitFile), JunitDocument(suite, reported));
+    DWORD written =
+        WriteFileText(FullPath(options.junitFile), JunitDocument(suite, reported, notRun));
     if (written != 0) {
-      std::fprintf(stderr, "run-cases: cannot write %s (system error %lu)\n",
-                   ShownAnsi(options.junitFile).c_str(), written);
+      PrintError("run-cases: " +
+                 SystemError("cannot write " + ShownAnsi(options.junitFile), written));
       status = kSomeFailed;
     }
   }
-  std::printf("%d passed, %d failed\n", static_cast<int>(reported.size()) - failed, failed);
-  std::fflush(stdout);
+  if (!notRun.empty()) {
+    PrintOut(NotRunLine(notRun));
+  }
+  PrintOut(SummaryLine(reported.size() - static_cast<size_t>(failed), static_cast<size_t>(failed),
+                       notRun.size()));
   SetEvent(g_finished);
   return status;
 }
@@ -551,7 +566,8 @@ int main() {
     return kAllPassed;
   }
   if (!ParseOptions(args, &options, &error)) {
-    std::fprintf(stderr, "run-cases: %s\n%s", error.c_str(), kUsage);
+    PrintError("run-cases: " + error);
+    std::fputs(kUsage, stderr);
     return kBadUse;
   }
   return Run(options);
