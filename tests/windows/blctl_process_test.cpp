@@ -330,10 +330,14 @@ TEST_F(BlctlManagerProcess, AForcedStopEndsWhatDoesNotQuit) {
     const char* says;  // empty: the ask alone stopped it
   };
   const Case cases[] = {
-      {"hangs on the quit",
+      {"hangs on the quit, within a limit shorter than the system takes to count it hung",
        {{"BLAPI_REFMGR_HANG_CMD", "1"}},
-       {"--timeout", "5", "app", "stop", "--force"},
-       ") did not answer the quit within 5 s; its process was ended\n"},
+       {"--timeout", "3", "app", "stop", "--force"},
+       ") did not answer the quit within 3 s; its process was ended\n"},
+      {"hangs on the quit: ended once the system counts its window hung, long before the limit",
+       {{"BLAPI_REFMGR_HANG_CMD", "1"}},
+       {"--timeout", "30", "app", "stop", "--force"},
+       ") hangs on the quit (the system counts its window as hung); its process was ended\n"},
       {"refuses the quit",
        {{"BLAPI_REFMGR_QUIT", "refuse"}},
        {"app", "stop", "--force"},

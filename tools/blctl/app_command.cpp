@@ -5,6 +5,7 @@
 #include "commands.h"
 #include "library.h"
 #include "stored_settings.h"
+#include "system.h"
 #include "words.h"
 
 #include <blapi.h>
@@ -342,10 +343,18 @@ struct Ask {
   Outcome outcome;
 };
 
+// How often a forced stop looks whether the system counts the manager's window as hung while the
+// ask goes on: the system says so only after about 5 s without a message taken, and the library's
+// quit is a send that never gives up, so blctl asks again and again.
+constexpr auto kHungLook = std::chrono::milliseconds(250);
+
+// How an ask ended: the call returned, the time limit ran out, or the window was found hung.
+enum class AskEnd { kReturned, kTimeLimit, kHung };
+
 // Asks the manager to quit (BlSetAppStatus) and waits up to `seconds` for the call to return (0:
-// without end); false when the limit ran out first. A call still under way is left to return
-// when the manager's process is ended.
-bool AskWithin(unsigned seconds, const ManagerWindow& before, Outcome* outcome) {
+// without end), looking meanwhile whether the system counts `before`'s window as hung. A call
+// still under way is left to return when the manager's process is ended.
+AskEnd AskWithin(unsigned seconds, const ManagerWindow& before, Outcome* outcome) {
   auto ask = std::make_shared<Ask>();
   std::thread([ask, before] {
     Outcome answered = CallLibrary(
@@ -357,13 +366,17 @@ bool AskWithin(unsigned seconds, const ManagerWindow& before, Outcome* outcome) 
   }).detach();
   std::unique_lock<std::mutex> lock(ask->mutex);
   auto returned = [&] { return ask->returned; };
-  if (seconds == 0) {
-    ask->done.wait(lock, returned);
-  } else if (!ask->done.wait_for(lock, std::chrono::seconds(seconds), returned)) {
-    return false;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!ask->done.wait_for(lock, kHungLook, returned)) {
+    if (before.window != nullptr && sys::WindowHung(before.window)) {
+      return AskEnd::kHung;
+    }
+    if (seconds != 0 && std::chrono::steady_clock::now() >= deadline) {
+      return AskEnd::kTimeLimit;
+    }
   }
   *outcome = ask->outcome;
-  return true;
+  return AskEnd::kReturned;
 }
 
 // Whether a window of the process is still there, looking until it has gone or `milliseconds`
@@ -426,11 +439,12 @@ int RunForcedStop(const AppAction& action) {
   ManagerWindow before = manager_processes::FoundManagerWindow();
   manager_processes::WatchedProcess asked(before.window != nullptr ? before.processId : 0);
   Outcome outcome;
-  bool returned = false;
+  AskEnd end = AskEnd::kReturned;
   {
     ProgressLine progress(static_cast<unsigned>(action.aboutSeconds));
-    returned = AskWithin(TimeLimitSeconds(), before, &outcome);
+    end = AskWithin(TimeLimitSeconds(), before, &outcome);
   }
+  bool returned = end == AskEnd::kReturned;
   DWORD exitCode = 0;
   bool refused =
       returned && outcome.code == BL_ERR_STOP_FAILED &&
@@ -438,9 +452,12 @@ int RunForcedStop(const AppAction& action) {
       !asked.Exited(0, &exitCode);
   bool forced = before.window != nullptr && (!returned || refused);
   if (forced) {
-    outcome = EndManager(
-        before, returned ? "refused the quit"
-                         : "did not answer the quit within " + SecondsText(TimeLimitSeconds()));
+    outcome = EndManager(before,
+                         returned ? "refused the quit"
+                         : end == AskEnd::kHung
+                             ? "hangs on the quit (the system counts its window as hung)"
+                             : "did not answer the quit within " + SecondsText(TimeLimitSeconds()));
+    outcome.fields["hung"] = end == AskEnd::kHung;
   } else {
     outcome.manager = before;
     if (outcome.code == BL_OK && before.window == nullptr) {
@@ -553,12 +570,13 @@ std::string AppHelp() {
          "process; before a start or stop, lists the program's processes that run without a\n"
          "window. A start names the program it started when that exits before its window\n"
          "appears; a restart names the process that quit and the one that started.\n"
-         "stop --force asks the same, within the time limit; when that limit ends the ask or the\n"
-         "manager refuses the quit, it ends the manager's process (within " +
+         "stop --force asks the same, within the time limit; when that limit ends the ask,\n"
+         "when the system counts the manager's window as hung meanwhile (after about 5 s\n"
+         "without a message taken) or when the manager refuses the quit, it ends the manager's\n"
+         "process (within " +
          SecondsText(kEndMilliseconds / 1000) +
-         ") and waits for\n"
-         "its window to go, and says which of the two stopped it: exit 0 once it has gone, 16\n"
-         "when it could not be ended.\n"
+         ") and waits for its window to go, and says which of them stopped\n"
+         "it: exit 0 once it has gone, 16 when it could not be ended.\n"
          "Time limit " +
          SecondsText(kStopLimitSeconds) + " for stop, " + SecondsText(kStartLimitSeconds) +
          " for start and restart, unless --timeout sets another.";

@@ -39,6 +39,10 @@ struct SendResult {
 SendResult BoundedSend(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                        DWORD timeoutMilliseconds);
 
+// Whether the system counts the window as hung: its thread has taken no message for about 5 s
+// (IsHungAppWindow). Asking sends nothing and never waits. False on the native build.
+bool WindowHung(HWND window);
+
 // Whether standard error is a console (GetConsoleMode succeeds on it).
 bool StandardErrorIsConsole();
 

@@ -20,6 +20,8 @@ std::string AnsiToUtf8(const std::string& ansi) { return ansi; }
 
 SendResult BoundedSend(HWND, UINT, WPARAM, LPARAM, DWORD) { return {false, 0, 0, 0}; }
 
+bool WindowHung(HWND) { return false; }
+
 bool StandardErrorIsConsole() { return false; }
 
 LoadedLibrary LoadedBlapi() { return {false, "", "", ""}; }

@@ -71,6 +71,8 @@ SendResult BoundedSend(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
   return {true, static_cast<DWORD>(result), 0, took};
 }
 
+bool WindowHung(HWND window) { return IsHungAppWindow(window) != FALSE; }
+
 bool StandardErrorIsConsole() {
   DWORD mode = 0;
   return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
