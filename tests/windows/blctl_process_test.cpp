@@ -194,6 +194,49 @@ TEST_F(BlctlManagerProcess, AHungManagerEndsStatusAtItsDefaultLimit) {
   EXPECT_TRUE(EndProcess(manager->Id()));
 }
 
+// app restart with the default limits, against a manager that hangs on the quit: blctl gives up
+// at the stop's limit (40 s), not the start's (160 s), and says it is the quit that did not
+// return; nothing was started.
+TEST_F(BlctlManagerProcess, ARestartGivesUpAtTheStopsLimitWhenTheQuitDoesNotReturn) {
+  auto manager = StartManager({{"BLAPI_REFMGR_HANG_CMD", "1"}});
+  std::string pid = std::to_string(manager->Id());
+  BlctlRun restart = RunBlctl({"app", "restart"}, seconds(200));
+  ASSERT_TRUE(restart.finished) << "blctl app restart still ran after 200 s";
+  EXPECT_EQ(restart.exitCode, 124u) << restart.out << restart.err;
+  EXPECT_EQ(restart.out, "");
+  EXPECT_TRUE(Contains(restart.err,
+                       "blctl: BlSetAppStatus did not return within 40 s (the stop's default "
+                       "limit, which the quit of a restart keeps; "))
+      << restart.err;
+  EXPECT_TRUE(Contains(restart.err, "the quit sent to the manager (pid " + pid +
+                                        ") has not returned (it may be hung), so nothing was "
+                                        "started: blctl doctor; taskkill /PID " +
+                                        pid + " /F\n"))
+      << restart.err;
+  EXPECT_EQ(ManagerWindowProcesses(), std::vector<DWORD>{manager->Id()});
+  EXPECT_FALSE(BlctlProcessRuns());
+  EXPECT_TRUE(EndProcess(manager->Id()));
+}
+
+// A restart whose old manager was ended meanwhile (as another blctl's --force ends it) goes on to
+// start, as the library does; blctl cannot tell that it quit, and says it exited.
+TEST_F(BlctlManagerProcess, ARestartSaysExitedWhenTheOldManagerWasEnded) {
+  auto manager = StartManager({{"BLAPI_REFMGR_HANG_CMD", "1"}});
+  std::string pid = std::to_string(manager->Id());
+  StartedProgram restart = StartProgram(BlctlPath(), "\"" + BlctlPath() + "\" app restart", false);
+  ASSERT_TRUE(WaitForLogLine(logPath_, "hang", manager->Id(), seconds(20)));
+  ASSERT_TRUE(EndProcess(manager->Id()));
+  BlctlRun run = FinishProgram(restart, seconds(60));
+  EXPECT_EQ(run.exitCode, 0u) << run.out << run.err;
+  EXPECT_TRUE(Contains(run.out, "BL_OK (0x00000000): the manager (pid " + pid + ") exited (code "))
+      << run.out;
+  EXPECT_FALSE(Contains(run.out, ") quit;")) << run.out;
+  // A quit that is answered still reads "quit".
+  BlctlRun again = RunBlctl({"app", "restart"});
+  EXPECT_EQ(again.exitCode, 0u) << again.out << again.err;
+  EXPECT_TRUE(Contains(again.out, ") quit; started (")) << again.out;
+}
+
 // --- results that explain themselves ---------------------------------------------------------
 
 TEST_F(BlctlManagerProcess, AnUnconfirmedSwitchSaysWhatTheFlagRead) {

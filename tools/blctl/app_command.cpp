@@ -6,6 +6,7 @@
 #include "library.h"
 #include "stored_settings.h"
 #include "system.h"
+#include "time_limit.h"
 #include "words.h"
 
 #include <blapi.h>
@@ -13,6 +14,7 @@
 #include <manager/manager_waits.h>
 #include <manager_processes.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <condition_variable>
@@ -293,6 +295,91 @@ class StartedProgramWatch {
   std::thread thread_;
 };
 
+// The quit of a restart, watched while the library's one call runs: the library sends the quit
+// and waits for it without end, and only then starts the program, so a manager that hangs on the
+// quit would hold the call until the start's longer limit. When the old manager has not answered
+// by the stop's limit (its window still there, its process running, nothing started from blctl),
+// blctl gives up there, as `app stop` does, and says it is the quit that did not return. Only
+// with the default limits: a --timeout bounds the whole command as the user chose.
+class QuitWatch {
+ public:
+  QuitWatch(const ManagerWindow& before, const manager_processes::WatchedProcess& asked)
+      : before_(before), asked_(asked), start_(std::chrono::steady_clock::now()) {
+    for (DWORD child : manager_processes::OwnChildProcesses()) {
+      children_.push_back(child);
+    }
+    if (before_.window != nullptr && !TimeLimitGiven() && TimeLimitSeconds() > kStopLimitSeconds) {
+      thread_ = std::thread([this] { Watch(); });
+    }
+  }
+  ~QuitWatch() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopped_ = true;
+    }
+    wake_.notify_one();
+    if (thread_.joinable()) {
+      thread_.join();
+    }
+  }
+  QuitWatch(const QuitWatch&) = delete;
+  QuitWatch& operator=(const QuitWatch&) = delete;
+
+ private:
+  static constexpr auto kLook = std::chrono::milliseconds(100);
+
+  // Whether the old manager has answered the quit as far as blctl can see: its window has gone,
+  // its process has ended, or the library has gone on to start a program from blctl.
+  bool Answered() const {
+    DWORD code = 0;
+    if (asked_.Exited(0, &code)) {
+      return true;
+    }
+    bool windowThere = false;
+    for (const ManagerWindow& window : manager_processes::ManagerWindows()) {
+      windowThere = windowThere || window.window == before_.window;
+    }
+    if (!windowThere) {
+      return true;
+    }
+    for (DWORD child : manager_processes::OwnChildProcesses()) {
+      if (std::find(children_.begin(), children_.end(), child) == children_.end()) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  void Watch() {
+    auto deadline = start_ + std::chrono::seconds(kStopLimitSeconds);
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!stopped_) {
+      lock.unlock();
+      if (Answered()) {
+        return;
+      }
+      if (std::chrono::steady_clock::now() >= deadline) {
+        TimeOutWith(kStopLimitSeconds,
+                    "(the stop's default limit, which the quit of a restart keeps; --timeout "
+                    "SECONDS sets another, --timeout 0 none)",
+                    "the quit sent to " + ("the manager (" + PidText(before_.processId) + ")") +
+                        " has not returned (it may be hung), so nothing was started");
+      }
+      lock.lock();
+      wake_.wait_for(lock, kLook, [this] { return stopped_; });
+    }
+  }
+
+  const ManagerWindow before_;
+  const manager_processes::WatchedProcess& asked_;
+  const std::chrono::steady_clock::time_point start_;
+  std::vector<DWORD> children_;  // blctl's children before the call
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stopped_ = false;
+  std::thread thread_;
+};
+
 // A start that timed out waiting for the window: what became of the program it started, and the
 // copy without a window that ran before the start, the likely cause of a program that exits at
 // once (the program's single-instance mark is that copy's).
@@ -506,6 +593,10 @@ int RunApp(const Command& self, const Args& args) {
   {
     ProgressLine progress(static_cast<unsigned>(action->aboutSeconds));
     StartedProgramWatch watch(program, copiesBefore, &progress);
+    std::unique_ptr<QuitWatch> quitWatch;
+    if (action->action == APP_RESTART) {
+      quitWatch = std::make_unique<QuitWatch>(before, asked);
+    }
     outcome = CallLibrary(
         "BlSetAppStatus", [&] { return Blapi().SetAppStatus(action->action, flags); }, before);
     seen = watch.Stop();
@@ -530,8 +621,14 @@ int RunApp(const Command& self, const Args& args) {
   if (action->action == APP_RESTART && outcome.code == BL_OK) {
     outcome.fields["quit_pid"] = before.window != nullptr ? Json(before.processId) : Json(nullptr);
     if (before.window != nullptr && outcome.manager.window != nullptr) {
-      outcome.sentence = "the manager (" + PidText(before.processId) + ") quit; started (" +
-                         ManagerText(outcome.manager) + ")";
+      // The library starts again even after a quit that was not answered (a manager ended by
+      // another blctl's --force, say): "quit" only where the old process closed its window itself
+      // (it still runs) or ended with 0, else "exited".
+      DWORD exitCode = 0;
+      bool quit = !asked.Exited(0, &exitCode) || exitCode == 0;
+      outcome.sentence = "the manager (" + PidText(before.processId) + ") " +
+                         (quit ? "quit" : "exited (code " + std::to_string(exitCode) + ")") +
+                         "; started (" + ManagerText(outcome.manager) + ")";
       outcome.sentenceNamesManager = true;
     } else if (outcome.manager.window != nullptr) {
       outcome.sentence = "the manager was not running; started";
