@@ -599,6 +599,38 @@ TEST_F(BlctlDoctorHints, StatusAndAppStartShowAStoredPathAsOneText) {
   }
 }
 
+// --- a text the system cannot expand whole --------------------------------------------------
+
+// A REG_EXPAND_SZ path longer than the system expands (its strings hold 32,766 characters), or
+// whose expansion is: the system's answer is no expansion of it (an empty text, a few stray
+// bytes, a text cut short), so doctor shows none and says the repair in words, with no command,
+// in both architectures.
+TEST_F(BlctlDoctorHints, AnExpansionTheSystemCannotMakeWholeIsSaidInWords) {
+  std::string variable(20000, 'v');
+  ScopedEnvironmentVariable big("BLAPI_BIG_FOLDER", variable);
+  const std::pair<const char*, std::string> cases[] = {
+      {"a stored text of 40,000 characters",
+       "%SystemRoot%\\" + std::string(40000, 'b') + "\\m.exe"},
+      {"a stored text of 33,000 characters", std::string(33000, 'c') + "%SystemRoot%\\m.exe"},
+      {"an expansion of 40,000 characters", "%BLAPI_BIG_FOLDER%%BLAPI_BIG_FOLDER%\\m.exe"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    ASSERT_TRUE(test_registry::DeleteSettings());
+    test_registry::PutValue(kCoreKey, manager_settings::kPathValue, REG_EXPAND_SZ, c.second + '\0');
+    json check = CheckNamed(DoctorJson(), "path");
+    ASSERT_EQ(check["result"], "problem") << check.dump().substr(0, 2000);
+    std::string message = check["message"];
+    EXPECT_TRUE(Contains(message,
+                         "(expanded: not at all: the system expands at most 32766 "
+                         "characters, and this text or its expansion is longer)"))
+        << message.substr(message.size() > 300 ? message.size() - 300 : 0);
+    EXPECT_TRUE(Commands(check).empty()) << check["hint"];
+    std::string hint = check["hint"];
+    EXPECT_TRUE(Contains(hint, "install the manager in a folder with a shorter path")) << hint;
+  }
+}
+
 // --- the two expansions of a 64-bit prefix --------------------------------------------------
 
 std::string Variable(const char* name) {

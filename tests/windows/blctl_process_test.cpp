@@ -194,6 +194,49 @@ TEST_F(BlctlManagerProcess, AHungManagerEndsStatusAtItsDefaultLimit) {
   EXPECT_TRUE(EndProcess(manager->Id()));
 }
 
+// app restart with the default limits, against a manager that hangs on the quit: blctl gives up
+// at the stop's limit (40 s), not the start's (160 s), and says it is the quit that did not
+// return; nothing was started.
+TEST_F(BlctlManagerProcess, ARestartGivesUpAtTheStopsLimitWhenTheQuitDoesNotReturn) {
+  auto manager = StartManager({{"BLAPI_REFMGR_HANG_CMD", "1"}});
+  std::string pid = std::to_string(manager->Id());
+  BlctlRun restart = RunBlctl({"app", "restart"}, seconds(200));
+  ASSERT_TRUE(restart.finished) << "blctl app restart still ran after 200 s";
+  EXPECT_EQ(restart.exitCode, 124u) << restart.out << restart.err;
+  EXPECT_EQ(restart.out, "");
+  EXPECT_TRUE(Contains(restart.err,
+                       "blctl: BlSetAppStatus did not return within 40 s (the stop's default "
+                       "limit, which the quit of a restart keeps; "))
+      << restart.err;
+  EXPECT_TRUE(Contains(restart.err, "the quit sent to the manager (pid " + pid +
+                                        ") has not returned (it may be hung), so nothing was "
+                                        "started: blctl doctor; taskkill /PID " +
+                                        pid + " /F\n"))
+      << restart.err;
+  EXPECT_EQ(ManagerWindowProcesses(), std::vector<DWORD>{manager->Id()});
+  EXPECT_FALSE(BlctlProcessRuns());
+  EXPECT_TRUE(EndProcess(manager->Id()));
+}
+
+// A restart whose old manager was ended meanwhile (as another blctl's --force ends it) goes on to
+// start, as the library does; blctl cannot tell that it quit, and says it exited.
+TEST_F(BlctlManagerProcess, ARestartSaysExitedWhenTheOldManagerWasEnded) {
+  auto manager = StartManager({{"BLAPI_REFMGR_HANG_CMD", "1"}});
+  std::string pid = std::to_string(manager->Id());
+  StartedProgram restart = StartProgram(BlctlPath(), "\"" + BlctlPath() + "\" app restart", false);
+  ASSERT_TRUE(WaitForLogLine(logPath_, "hang", manager->Id(), seconds(20)));
+  ASSERT_TRUE(EndProcess(manager->Id()));
+  BlctlRun run = FinishProgram(restart, seconds(60));
+  EXPECT_EQ(run.exitCode, 0u) << run.out << run.err;
+  EXPECT_TRUE(Contains(run.out, "BL_OK (0x00000000): the manager (pid " + pid + ") exited (code "))
+      << run.out;
+  EXPECT_FALSE(Contains(run.out, ") quit;")) << run.out;
+  // A quit that is answered still reads "quit".
+  BlctlRun again = RunBlctl({"app", "restart"});
+  EXPECT_EQ(again.exitCode, 0u) << again.out << again.err;
+  EXPECT_TRUE(Contains(again.out, ") quit; started (")) << again.out;
+}
+
 // --- results that explain themselves ---------------------------------------------------------
 
 TEST_F(BlctlManagerProcess, AnUnconfirmedSwitchSaysWhatTheFlagRead) {
@@ -330,10 +373,14 @@ TEST_F(BlctlManagerProcess, AForcedStopEndsWhatDoesNotQuit) {
     const char* says;  // empty: the ask alone stopped it
   };
   const Case cases[] = {
-      {"hangs on the quit",
+      {"hangs on the quit, within a limit shorter than the system takes to count it hung",
        {{"BLAPI_REFMGR_HANG_CMD", "1"}},
-       {"--timeout", "5", "app", "stop", "--force"},
-       ") did not answer the quit within 5 s; its process was ended\n"},
+       {"--timeout", "3", "app", "stop", "--force"},
+       ") did not answer the quit within 3 s; its process was ended\n"},
+      {"hangs on the quit: ended once the system counts its window hung, long before the limit",
+       {{"BLAPI_REFMGR_HANG_CMD", "1"}},
+       {"--timeout", "30", "app", "stop", "--force"},
+       ") hangs on the quit (the system counts its window as hung); its process was ended\n"},
       {"refuses the quit",
        {{"BLAPI_REFMGR_QUIT", "refuse"}},
        {"app", "stop", "--force"},
@@ -485,6 +532,175 @@ TEST(BlctlLibrary, AnotherInterfaceVersion) {
   EXPECT_EQ(doctor.exitCode, 1u);
   EXPECT_EQ(doctor.out.rfind("problem library: ", 0), 0u) << doctor.out;
   EXPECT_TRUE(Contains(doctor.out, "blctl was built for 0x00010001")) << doctor.out;
+}
+
+// --- a folder whose name the ANSI code page lacks -------------------------------------------
+
+// Two folders side by side: "\uFF58bin" (a fullwidth x, which no single-byte code page has) and
+// its plain twin "xbin", which the system's "best fit" makes of the first name. Each holds the
+// files given; all are removed at the end.
+class TwinFolders {
+ public:
+  TwinFolders() : base_(Wide(UniqueTemporaryPath("blctl-twins"))) {
+    EXPECT_TRUE(CreateDirectoryW(base_.c_str(), nullptr));
+    EXPECT_TRUE(CreateDirectoryW(Fullwidth().c_str(), nullptr));
+    EXPECT_TRUE(CreateDirectoryW(Plain().c_str(), nullptr));
+  }
+  ~TwinFolders() {
+    for (const std::wstring& file : files_) {
+      DeleteFileW(file.c_str());
+    }
+    RemoveDirectoryW(Fullwidth().c_str());
+    RemoveDirectoryW(Plain().c_str());
+    RemoveDirectoryW(base_.c_str());
+  }
+  TwinFolders(const TwinFolders&) = delete;
+  TwinFolders& operator=(const TwinFolders&) = delete;
+
+  std::wstring Fullwidth() const { return base_ + L"\\\uFF58bin"; }
+  std::wstring Plain() const { return base_ + L"\\xbin"; }
+  // The plain twin's path in the ANSI code page (it has one).
+  std::string PlainAnsi() const { return Narrow(Plain()); }
+
+  void Copy(const std::string& from, const std::wstring& folder, const wchar_t* name) {
+    std::wstring to = folder + L"\\" + name;
+    EXPECT_TRUE(CopyFileW(Wide(from).c_str(), to.c_str(), FALSE)) << from;
+    files_.push_back(to);
+  }
+
+  static std::wstring Wide(const std::string& ansi) {
+    std::wstring wide(ansi.size(), L'\0');
+    int length = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()),
+                                     &wide[0], static_cast<int>(wide.size()));
+    wide.resize(length > 0 ? static_cast<size_t>(length) : 0);
+    return wide;
+  }
+  static std::string Narrow(const std::wstring& wide) {
+    std::string ansi(wide.size() * 2, '\0');
+    int length = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()),
+                                     &ansi[0], static_cast<int>(ansi.size()), nullptr, nullptr);
+    ansi.resize(length > 0 ? static_cast<size_t>(length) : 0);
+    return ansi;
+  }
+
+ private:
+  std::wstring base_;
+  std::vector<std::wstring> files_;
+};
+
+// This process's working folder for the life of the object (by the wide calls), then the one
+// before: a program named by a relative path is started from it, by its real name.
+class WideWorkingFolder {
+ public:
+  explicit WideWorkingFolder(const std::wstring& folder) {
+    wchar_t before[MAX_PATH * 2];
+    DWORD length = GetCurrentDirectoryW(MAX_PATH * 2, before);
+    before_.assign(before, length < MAX_PATH * 2 ? length : 0);
+    EXPECT_TRUE(SetCurrentDirectoryW(folder.c_str()));
+  }
+  ~WideWorkingFolder() { SetCurrentDirectoryW(before_.c_str()); }
+  WideWorkingFolder(const WideWorkingFolder&) = delete;
+  WideWorkingFolder& operator=(const WideWorkingFolder&) = delete;
+
+ private:
+  std::wstring before_;
+};
+
+// blctl and the real BLAPI.dll in the fullwidth folder, a DLL that lacks an export in the plain
+// twin: blctl loads its own DLL, and names its folder without making it the twin ('?' for the
+// character in text, the name itself in JSON).
+TEST(BlctlLibrary, ItsOwnFolderWhateverItsName) {
+  TwinFolders twins;
+  twins.Copy(BlctlPath(), twins.Fullwidth(), L"blctl.exe");
+  twins.Copy(ProgramFolder() + "BLAPI.dll", twins.Fullwidth(), L"BLAPI.dll");
+  twins.Copy(ForeignDll("missing-export"), twins.Plain(), L"BLAPI.dll");
+  twins.Copy(BlctlPath(), twins.Plain(), L"blctl.exe");
+  WideWorkingFolder working(twins.Fullwidth());
+  struct Case {
+    const char* args;
+    DWORD exitCode;
+  };
+  const Case cases[] = {{"--version", 0}, {"version", 0}, {"doctor", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    BlctlRun run =
+        RunProgram(".\\blctl.exe", std::string("blctl.exe ") + c.args, seconds(60), false);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
+    EXPECT_FALSE(Contains(run.err, "lacks the export")) << run.err;
+    EXPECT_FALSE(Contains(run.out + run.err, "\\xbin\\")) << run.out << run.err;
+  }
+  BlctlRun version = RunProgram(".\\blctl.exe", "blctl.exe --version", seconds(60), false);
+  EXPECT_TRUE(Contains(version.out, "\\?bin\\BLAPI.dll, file version 1.")) << version.out;
+  BlctlRun doctor = RunProgram(".\\blctl.exe", "blctl.exe doctor", seconds(60), false);
+  EXPECT_EQ(doctor.out.rfind("ok      library: ", 0), 0u) << doctor.out;
+  json object =
+      RunProgram(".\\blctl.exe", "blctl.exe --json --version", seconds(60), false).Object();
+  std::string library = object["library"].is_string() ? object["library"] : "";
+  EXPECT_TRUE(Contains(library,
+                       "\\\xEF\xBD\x98"
+                       "bin\\BLAPI.dll"))
+      << object.dump();
+}
+
+// A copy of the reference manager without a window, started from its wide path (as the library
+// starts one: no handles inherited, null standard handles); ended at the end of its scope.
+class WindowlessCopy {
+ public:
+  explicit WindowlessCopy(const std::wstring& program) {
+    ScopedEnvironmentVariable never("BLAPI_REFMGR_WINDOW_DELAY", "never");
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    std::vector<wchar_t> commandLine(1, L'\0');  // the call may write into it
+    EXPECT_TRUE(CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                               NORMAL_PRIORITY_CLASS, nullptr, nullptr, &startup, &info_))
+        << GetLastError();
+  }
+  ~WindowlessCopy() {
+    if (info_.hProcess != nullptr) {
+      TerminateProcess(info_.hProcess, 1);
+      WaitForSingleObject(info_.hProcess, 5000);
+      CloseHandle(info_.hProcess);
+      CloseHandle(info_.hThread);
+    }
+  }
+  WindowlessCopy(const WindowlessCopy&) = delete;
+  WindowlessCopy& operator=(const WindowlessCopy&) = delete;
+  DWORD Id() const { return info_.dwProcessId; }
+
+ private:
+  PROCESS_INFORMATION info_ = {};
+};
+
+// A manager's copy without a window runs from the fullwidth folder, and the configured program is
+// its plain twin: that copy is not the configured program, so no note names it nor hints to end
+// it; the same copy run from the plain twin is named.
+TEST_F(BlctlManagerProcess, ALookAlikeProgramIsNotTheConfiguredOne) {
+  TwinFolders twins;
+  twins.Copy(ReferenceManagerPath(), twins.Fullwidth(), L"reference-manager.exe");
+  twins.Copy(ReferenceManagerPath(), twins.Plain(), L"reference-manager.exe");
+  test_registry::PutText(test_registry::SectionKey(manager_settings::kCoreSection),
+                         manager_settings::kPathValue,
+                         twins.PlainAnsi() + "\\reference-manager.exe");
+  DWORD lookAlikeId = 0;
+  {  // one copy at a time: a second finds the first one's mark and ends
+    WindowlessCopy lookAlike(twins.Fullwidth() + L"\\reference-manager.exe");
+    ASSERT_TRUE(WaitForLogLine(logPath_, "window-never", lookAlike.Id(), seconds(10)));
+    lookAlikeId = lookAlike.Id();
+    std::string pid = std::to_string(lookAlikeId);
+    for (const char* command : {"status", "doctor"}) {
+      SCOPED_TRACE(command);
+      BlctlRun run = RunBlctl({command});
+      EXPECT_FALSE(Contains(run.out + run.err, "taskkill /PID " + pid)) << run.out << run.err;
+      EXPECT_FALSE(Contains(run.out + run.err, "process " + pid + " of")) << run.out << run.err;
+    }
+  }
+  WindowlessCopy same(twins.Plain() + L"\\reference-manager.exe");
+  ASSERT_TRUE(WaitForLogLine(logPath_, "window-never", same.Id(), seconds(10)));
+  BlctlRun status = RunBlctl({"status"});
+  EXPECT_TRUE(Contains(status.err, "taskkill /PID " + std::to_string(same.Id()) + " /F"))
+      << status.err;
+  EXPECT_NE(same.Id(), lookAlikeId);
 }
 
 // BLAPI_OTHER_ARCHITECTURE_DLL names a BLAPI.dll of the other architecture (the 64-bit tree's

@@ -5,6 +5,8 @@
 #include "commands.h"
 #include "library.h"
 #include "stored_settings.h"
+#include "system.h"
+#include "time_limit.h"
 #include "words.h"
 
 #include <blapi.h>
@@ -12,6 +14,7 @@
 #include <manager_waits.h>
 #include <manager_processes.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <condition_variable>
@@ -292,6 +295,91 @@ class StartedProgramWatch {
   std::thread thread_;
 };
 
+// The quit of a restart, watched while the library's one call runs: the library sends the quit
+// and waits for it without end, and only then starts the program, so a manager that hangs on the
+// quit would hold the call until the start's longer limit. When the old manager has not answered
+// by the stop's limit (its window still there, its process running, nothing started from blctl),
+// blctl gives up there, as `app stop` does, and says it is the quit that did not return. Only
+// with the default limits: a --timeout bounds the whole command as the user chose.
+class QuitWatch {
+ public:
+  QuitWatch(const ManagerWindow& before, const manager_processes::WatchedProcess& asked)
+      : before_(before), asked_(asked), start_(std::chrono::steady_clock::now()) {
+    for (DWORD child : manager_processes::OwnChildProcesses()) {
+      children_.push_back(child);
+    }
+    if (before_.window != nullptr && !TimeLimitGiven() && TimeLimitSeconds() > kStopLimitSeconds) {
+      thread_ = std::thread([this] { Watch(); });
+    }
+  }
+  ~QuitWatch() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopped_ = true;
+    }
+    wake_.notify_one();
+    if (thread_.joinable()) {
+      thread_.join();
+    }
+  }
+  QuitWatch(const QuitWatch&) = delete;
+  QuitWatch& operator=(const QuitWatch&) = delete;
+
+ private:
+  static constexpr auto kLook = std::chrono::milliseconds(100);
+
+  // Whether the old manager has answered the quit as far as blctl can see: its window has gone,
+  // its process has ended, or the library has gone on to start a program from blctl.
+  bool Answered() const {
+    DWORD code = 0;
+    if (asked_.Exited(0, &code)) {
+      return true;
+    }
+    bool windowThere = false;
+    for (const ManagerWindow& window : manager_processes::ManagerWindows()) {
+      windowThere = windowThere || window.window == before_.window;
+    }
+    if (!windowThere) {
+      return true;
+    }
+    for (DWORD child : manager_processes::OwnChildProcesses()) {
+      if (std::find(children_.begin(), children_.end(), child) == children_.end()) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  void Watch() {
+    auto deadline = start_ + std::chrono::seconds(kStopLimitSeconds);
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!stopped_) {
+      lock.unlock();
+      if (Answered()) {
+        return;
+      }
+      if (std::chrono::steady_clock::now() >= deadline) {
+        TimeOutWith(kStopLimitSeconds,
+                    "(the stop's default limit, which the quit of a restart keeps; --timeout "
+                    "SECONDS sets another, --timeout 0 none)",
+                    "the quit sent to " + ("the manager (" + PidText(before_.processId) + ")") +
+                        " has not returned (it may be hung), so nothing was started");
+      }
+      lock.lock();
+      wake_.wait_for(lock, kLook, [this] { return stopped_; });
+    }
+  }
+
+  const ManagerWindow before_;
+  const manager_processes::WatchedProcess& asked_;
+  const std::chrono::steady_clock::time_point start_;
+  std::vector<DWORD> children_;  // blctl's children before the call
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stopped_ = false;
+  std::thread thread_;
+};
+
 // A start that timed out waiting for the window: what became of the program it started, and the
 // copy without a window that ran before the start, the likely cause of a program that exits at
 // once (the program's single-instance mark is that copy's).
@@ -342,10 +430,18 @@ struct Ask {
   Outcome outcome;
 };
 
+// How often a forced stop looks whether the system counts the manager's window as hung while the
+// ask goes on: the system says so only after about 5 s without a message taken, and the library's
+// quit is a send that never gives up, so blctl asks again and again.
+constexpr auto kHungLook = std::chrono::milliseconds(250);
+
+// How an ask ended: the call returned, the time limit ran out, or the window was found hung.
+enum class AskEnd { kReturned, kTimeLimit, kHung };
+
 // Asks the manager to quit (BlSetAppStatus) and waits up to `seconds` for the call to return (0:
-// without end); false when the limit ran out first. A call still under way is left to return
-// when the manager's process is ended.
-bool AskWithin(unsigned seconds, const ManagerWindow& before, Outcome* outcome) {
+// without end), looking meanwhile whether the system counts `before`'s window as hung. A call
+// still under way is left to return when the manager's process is ended.
+AskEnd AskWithin(unsigned seconds, const ManagerWindow& before, Outcome* outcome) {
   auto ask = std::make_shared<Ask>();
   std::thread([ask, before] {
     Outcome answered = CallLibrary(
@@ -357,13 +453,17 @@ bool AskWithin(unsigned seconds, const ManagerWindow& before, Outcome* outcome) 
   }).detach();
   std::unique_lock<std::mutex> lock(ask->mutex);
   auto returned = [&] { return ask->returned; };
-  if (seconds == 0) {
-    ask->done.wait(lock, returned);
-  } else if (!ask->done.wait_for(lock, std::chrono::seconds(seconds), returned)) {
-    return false;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!ask->done.wait_for(lock, kHungLook, returned)) {
+    if (before.window != nullptr && sys::WindowHung(before.window)) {
+      return AskEnd::kHung;
+    }
+    if (seconds != 0 && std::chrono::steady_clock::now() >= deadline) {
+      return AskEnd::kTimeLimit;
+    }
   }
   *outcome = ask->outcome;
-  return true;
+  return AskEnd::kReturned;
 }
 
 // Whether a window of the process is still there, looking until it has gone or `milliseconds`
@@ -426,11 +526,12 @@ int RunForcedStop(const AppAction& action) {
   ManagerWindow before = manager_processes::FoundManagerWindow();
   manager_processes::WatchedProcess asked(before.window != nullptr ? before.processId : 0);
   Outcome outcome;
-  bool returned = false;
+  AskEnd end = AskEnd::kReturned;
   {
     ProgressLine progress(static_cast<unsigned>(action.aboutSeconds));
-    returned = AskWithin(TimeLimitSeconds(), before, &outcome);
+    end = AskWithin(TimeLimitSeconds(), before, &outcome);
   }
+  bool returned = end == AskEnd::kReturned;
   DWORD exitCode = 0;
   bool refused =
       returned && outcome.code == BL_ERR_STOP_FAILED &&
@@ -438,9 +539,12 @@ int RunForcedStop(const AppAction& action) {
       !asked.Exited(0, &exitCode);
   bool forced = before.window != nullptr && (!returned || refused);
   if (forced) {
-    outcome = EndManager(
-        before, returned ? "refused the quit"
-                         : "did not answer the quit within " + SecondsText(TimeLimitSeconds()));
+    outcome = EndManager(before,
+                         returned ? "refused the quit"
+                         : end == AskEnd::kHung
+                             ? "hangs on the quit (the system counts its window as hung)"
+                             : "did not answer the quit within " + SecondsText(TimeLimitSeconds()));
+    outcome.fields["hung"] = end == AskEnd::kHung;
   } else {
     outcome.manager = before;
     if (outcome.code == BL_OK && before.window == nullptr) {
@@ -489,6 +593,10 @@ int RunApp(const Command& self, const Args& args) {
   {
     ProgressLine progress(static_cast<unsigned>(action->aboutSeconds));
     StartedProgramWatch watch(program, copiesBefore, &progress);
+    std::unique_ptr<QuitWatch> quitWatch;
+    if (action->action == APP_RESTART) {
+      quitWatch = std::make_unique<QuitWatch>(before, asked);
+    }
     outcome = CallLibrary(
         "BlSetAppStatus", [&] { return Blapi().SetAppStatus(action->action, flags); }, before);
     seen = watch.Stop();
@@ -513,8 +621,14 @@ int RunApp(const Command& self, const Args& args) {
   if (action->action == APP_RESTART && outcome.code == BL_OK) {
     outcome.fields["quit_pid"] = before.window != nullptr ? Json(before.processId) : Json(nullptr);
     if (before.window != nullptr && outcome.manager.window != nullptr) {
-      outcome.sentence = "the manager (" + PidText(before.processId) + ") quit; started (" +
-                         ManagerText(outcome.manager) + ")";
+      // The library starts again even after a quit that was not answered (a manager ended by
+      // another blctl's --force, say): "quit" only where the old process closed its window itself
+      // (it still runs) or ended with 0, else "exited".
+      DWORD exitCode = 0;
+      bool quit = !asked.Exited(0, &exitCode) || exitCode == 0;
+      outcome.sentence = "the manager (" + PidText(before.processId) + ") " +
+                         (quit ? "quit" : "exited (code " + std::to_string(exitCode) + ")") +
+                         "; started (" + ManagerText(outcome.manager) + ")";
       outcome.sentenceNamesManager = true;
     } else if (outcome.manager.window != nullptr) {
       outcome.sentence = "the manager was not running; started";
@@ -553,12 +667,13 @@ std::string AppHelp() {
          "process; before a start or stop, lists the program's processes that run without a\n"
          "window. A start names the program it started when that exits before its window\n"
          "appears; a restart names the process that quit and the one that started.\n"
-         "stop --force asks the same, within the time limit; when that limit ends the ask or the\n"
-         "manager refuses the quit, it ends the manager's process (within " +
+         "stop --force asks the same, within the time limit; when that limit ends the ask,\n"
+         "when the system counts the manager's window as hung meanwhile (after about 5 s\n"
+         "without a message taken) or when the manager refuses the quit, it ends the manager's\n"
+         "process (within " +
          SecondsText(kEndMilliseconds / 1000) +
-         ") and waits for\n"
-         "its window to go, and says which of the two stopped it: exit 0 once it has gone, 16\n"
-         "when it could not be ended.\n"
+         ") and waits for its window to go, and says which of them stopped\n"
+         "it: exit 0 once it has gone, 16 when it could not be ended.\n"
          "Time limit " +
          SecondsText(kStopLimitSeconds) + " for stop, " + SecondsText(kStartLimitSeconds) +
          " for start and restart, unless --timeout sets another.";

@@ -70,8 +70,9 @@ void NoteCopiesWithoutWindow() {
 
 namespace {
 
-// The case file's path as the run wrote it down, in the ANSI code page: text from outside, which
-// the text line shows through the printer of outside text and JSON escapes itself.
+// The case file's path as the run wrote it down, in the ANSI code page for the text line: text
+// from outside, which the line shows through the printer of outside text. JSON takes the lock's
+// UTF-8 as it is.
 std::string CaseFileText(const std::string& caseFileUtf8) {
   return run_lock::AnsiText(caseFileUtf8);
 }
@@ -92,7 +93,7 @@ bool TestRunNote(std::string* text, Json* details) {
           ") owns the manager and its settings until it ends; what is changed meanwhile is undone "
           "then";
   *details = {
-      {"pid", holder.processId}, {"case_file", out::Utf8(caseFile)}, {"started", holder.started}};
+      {"pid", holder.processId}, {"case_file", holder.caseFile}, {"started", holder.started}};
   return true;
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace blctl::doctor {
 
@@ -182,7 +183,10 @@ std::string InView(const std::string& stored, bool sixtyFour, bool* found) {
 }
 
 // Whether this process's environment has the variable ("%NAME%").
-bool Defined(const char* variable) { return sys::ExpandedText(variable) != variable; }
+bool Defined(const char* variable) {
+  std::optional<std::string> expanded = sys::ExpandedText(variable);
+  return expanded && *expanded != variable;
+}
 
 bool FileThere(const std::string& path) {
   sys::ProgramFile::Kind kind = sys::ExamineProgram(path).kind;
@@ -194,15 +198,27 @@ const char kExpandedWords[] = "store it again as REG_SZ, expanded";
 }  // namespace
 
 ExpandedPath ExpandPath(const std::string& stored) {
-  std::string own = sys::ExpandedText(stored);
+  std::optional<std::string> whole = sys::ExpandedText(stored);
+  if (!whole) {
+    // No text to show or store: what the system gives for it is not its expansion.
+    std::string longest = std::to_string(sys::kLongestExpansion);
+    return {"expanded: not at all: the system expands at most " + longest +
+                " characters, and this text or its expansion is longer",
+            {std::string(kExpandedWords) + ": not as it is: it is longer than the " + longest +
+                 " characters the system expands, and the library reads at most " +
+                 std::to_string(manager_settings::kPathBufferSize - 1) +
+                 " and the terminating zero; install the manager in a folder with a shorter path",
+             ""}};
+  }
+  std::string own = *whole;
   bool found = false;
   std::string sixtyFour = InView(stored, true, &found);
   std::string thirtyTwo = InView(stored, false, &found);
   bool bothViews = found && Defined("%ProgramW6432%") && Defined("%ProgramFiles(x86)%") &&
                    Defined("%CommonProgramW6432%") && Defined("%CommonProgramFiles(x86)%");
   if (bothViews) {
-    sixtyFour = sys::ExpandedText(sixtyFour);
-    thirtyTwo = sys::ExpandedText(thirtyTwo);
+    sixtyFour = sys::ExpandedText(sixtyFour).value_or(own);
+    thirtyTwo = sys::ExpandedText(thirtyTwo).value_or(own);
   }
   if (!bothViews || sixtyFour == thirtyTwo) {
     std::string shown = "expanded: " + QuotedShown(own);

@@ -6,6 +6,8 @@
 
 #include "system.h"
 
+#include <code_page_text.h>
+
 #include <string>
 
 namespace blctl {
@@ -20,23 +22,29 @@ std::string Bits(int bits) { return std::to_string(bits) + "-bit"; }
 // The folder of the distribution whose BLAPI.dll a blctl of `bits` takes.
 std::string FolderFor(int bits) { return bits == 64 ? "x64" : "x86"; }
 
+// A module's full path as the system holds it, in wide characters: the ANSI form would be the
+// system's "best fit" of it, which may name another file (a fullwidth letter made plain). Empty
+// when it cannot be read whole.
+std::wstring WideModulePath(HMODULE module) {
+  std::wstring path(32768, L'\0');  // the longest path the system has
+  DWORD length = GetModuleFileNameW(module, &path[0], static_cast<DWORD>(path.size()));
+  if (length == 0 || length >= path.size()) {
+    return std::wstring();
+  }
+  path.resize(length);
+  return path;
+}
+
 std::string ModulePath(HMODULE module) {
-  char path[MAX_PATH * 2];
-  DWORD length = GetModuleFileNameA(module, path, sizeof path);
-  return length == 0 || length >= sizeof path ? std::string("BLAPI.dll")
-                                              : std::string(path, length);
+  std::wstring path = WideModulePath(module);
+  return path.empty() ? std::string("BLAPI.dll") : tool_shared::AnsiNameFromWide(path);
 }
 
 // The folder of blctl.exe without its trailing backslash; false when it cannot be read whole.
-bool OwnFolder(std::string* folder) {
-  char path[MAX_PATH * 2];
-  DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-  if (length == 0 || length >= sizeof path) {
-    return false;
-  }
-  std::string program(path, length);
-  size_t slash = program.find_last_of("\\/");
-  if (slash == std::string::npos) {
+bool OwnFolder(std::wstring* folder) {
+  std::wstring program = WideModulePath(nullptr);
+  size_t slash = program.find_last_of(L"\\/");
+  if (slash == std::wstring::npos) {
     return false;
   }
   *folder = program.substr(0, slash);
@@ -48,11 +56,13 @@ std::string UseTheRightOne() {
          " folder's bin, beside blctl.exe)";
 }
 
-// Why LoadLibraryA failed on `dll`, in `folder`, with the fix. A DLL of the other architecture is
+// Why LoadLibraryW failed on `dll`, in `folder`, with the fix. A DLL of the other architecture is
 // told by the file itself, whatever number the loader gave: Windows says 193, but a loader that
 // passes over such a file and finds nothing else says 126.
-std::string LoadProblem(const std::string& folder, const std::string& dll, DWORD error) {
-  sys::ProgramFile file = sys::ExamineProgram(dll);
+std::string LoadProblem(const std::wstring& folderPath, const std::wstring& dllPath, DWORD error) {
+  sys::ProgramFile file = sys::ExamineProgram(dllPath);
+  std::string folder = tool_shared::AnsiNameFromWide(folderPath);
+  std::string dll = tool_shared::AnsiNameFromWide(dllPath);
   std::string number = " (system error " + std::to_string(error) + ")";
   if (file.kind == sys::ProgramFile::kProgram && file.bits != kOwnBits) {
     return dll + " is a " + Bits(file.bits) + " DLL" + number + ", and this blctl is " +
@@ -97,7 +107,7 @@ bool Find(HMODULE module, const char* name, WORD ordinal, Function* function,
 
 bool LoadLibraryFunctions(std::string* problem, unsigned long* systemError) {
   *systemError = 0;
-  std::string folder;
+  std::wstring folder;
   if (!OwnFolder(&folder)) {
     *systemError = GetLastError();
     *problem =
@@ -105,9 +115,10 @@ bool LoadLibraryFunctions(std::string* problem, unsigned long* systemError) {
         "loaded: run blctl.exe from a shorter path";
     return false;
   }
-  std::string dll = folder + "\\BLAPI.dll";
-  // Loaded for the life of the process: the table points into it until blctl exits.
-  HMODULE module = LoadLibraryA(dll.c_str());
+  std::wstring dll = folder + L"\\BLAPI.dll";
+  // Loaded for the life of the process: the table points into it until blctl exits. By the wide
+  // path, as the system gave the folder: never a look-alike folder's DLL.
+  HMODULE module = LoadLibraryW(dll.c_str());
   if (module == nullptr) {
     DWORD error = GetLastError();
     *systemError = error;

@@ -87,8 +87,7 @@ int PrintVersion() {
   if (blctl::out::JsonWanted()) {
     blctl::Json object = blctl::Json::object();
     object["blctl"] = BLCTL_VERSION;
-    object["library"] =
-        library.found ? blctl::Json(blctl::out::Utf8(library.path)) : blctl::Json(nullptr);
+    object["library"] = library.found ? blctl::Json(library.pathUtf8) : blctl::Json(nullptr);
     object["file_version"] =
         library.fileVersion.empty() ? blctl::Json(nullptr) : blctl::Json(library.fileVersion);
     object["interface_version"] = known ? blctl::Json(version) : blctl::Json(nullptr);

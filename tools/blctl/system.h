@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,16 +40,21 @@ struct SendResult {
 SendResult BoundedSend(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                        DWORD timeoutMilliseconds);
 
+// Whether the system counts the window as hung: its thread has taken no message for about 5 s
+// (IsHungAppWindow). Asking sends nothing and never waits. False on the native build.
+bool WindowHung(HWND window);
+
 // Whether standard error is a console (GetConsoleMode succeeds on it).
 bool StandardErrorIsConsole();
 
 // The BLAPI.dll that this process loaded: its full path and the file version of its version
-// resource ("1.1.0.0"); found false when there is no such module (the native build links the
-// library in).
+// resource ("1.1.0.0"), both read by the wide calls; found false when there is no such module
+// (the native build links the library in).
 struct LoadedLibrary {
   bool found;
-  std::string path;
+  std::string path;         // in the ANSI code page, '?' for a character it lacks (no look-alike)
   std::string fileVersion;  // empty when it has no version resource
+  std::string pathUtf8;     // the path as the system holds it, for JSON
 };
 LoadedLibrary LoadedBlapi();
 
@@ -58,7 +64,8 @@ struct ProgramFile {
   int bits;     // 32 or 64 for a Windows program; 0 otherwise
   DWORD error;  // the system's error when it could not be examined (kMissing, kUnknown)
 };
-ProgramFile ExamineProgram(const std::string& path);
+ProgramFile ExamineProgram(const std::string& path);  // a path in the ANSI code page
+ProgramFile ExamineProgram(const std::wstring& path);
 
 // Ends this process at once with `status`, whatever its other threads are doing (a send that
 // never returns included).
@@ -98,7 +105,9 @@ TrialWindowAnswer TryHiddenWindow();
 bool UnderWine();
 
 // The text with its %VARIABLE%s expanded as this process's environment has them
-// (ExpandEnvironmentStringsA); the text as it is when it cannot be expanded.
-std::string ExpandedText(const std::string& text);
+// (ExpandEnvironmentStringsA); nothing when the system cannot expand it whole (the text or its
+// expansion longer than the kLongestExpansion characters it expands).
+constexpr size_t kLongestExpansion = 32766;
+std::optional<std::string> ExpandedText(const std::string& text);
 
 }  // namespace blctl::sys

@@ -20,11 +20,14 @@ std::string AnsiToUtf8(const std::string& ansi) { return ansi; }
 
 SendResult BoundedSend(HWND, UINT, WPARAM, LPARAM, DWORD) { return {false, 0, 0, 0}; }
 
+bool WindowHung(HWND) { return false; }
+
 bool StandardErrorIsConsole() { return false; }
 
-LoadedLibrary LoadedBlapi() { return {false, "", ""}; }
+LoadedLibrary LoadedBlapi() { return {false, "", "", ""}; }
 
 ProgramFile ExamineProgram(const std::string&) { return {ProgramFile::kUnknown, 0, 0}; }
+ProgramFile ExamineProgram(const std::wstring&) { return {ProgramFile::kUnknown, 0, 0}; }
 
 void ExitNow(int status) {
   std::fflush(stderr);
@@ -53,6 +56,6 @@ TrialWindowAnswer TryHiddenWindow() { return g_desktop.window; }
 bool UnderWine() { return g_desktop.wine; }
 
 // The native build has no environment of the system's; the text stays as stored.
-std::string ExpandedText(const std::string& text) { return text; }
+std::optional<std::string> ExpandedText(const std::string& text) { return text; }
 
 }  // namespace blctl::sys

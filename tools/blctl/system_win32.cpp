@@ -71,32 +71,37 @@ SendResult BoundedSend(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
   return {true, static_cast<DWORD>(result), 0, took};
 }
 
+bool WindowHung(HWND window) { return IsHungAppWindow(window) != FALSE; }
+
 bool StandardErrorIsConsole() {
   DWORD mode = 0;
   return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
 }
 
 LoadedLibrary LoadedBlapi() {
-  HMODULE module = GetModuleHandleA("BLAPI.dll");
+  HMODULE module = GetModuleHandleW(L"BLAPI.dll");
   if (module == nullptr) {
-    return {false, "", ""};
+    return {false, "", "", ""};
   }
-  char path[MAX_PATH * 2];
-  DWORD length = GetModuleFileNameA(module, path, sizeof path);
-  if (length == 0 || length >= sizeof path) {
-    return {true, "", ""};
+  // Wide, as the system holds the path: its ANSI form is a "best fit" that may name another file.
+  std::wstring path(32768, L'\0');
+  DWORD length = GetModuleFileNameW(module, &path[0], static_cast<DWORD>(path.size()));
+  if (length == 0 || length >= path.size()) {
+    return {true, "", "", ""};
   }
-  LoadedLibrary library{true, std::string(path, length), ""};
+  path.resize(length);
+  LoadedLibrary library{true, tool_shared::AnsiNameFromWide(path), "",
+                        tool_shared::CodePageFromWide(CP_UTF8, path)};
   DWORD ignored = 0;
-  DWORD size = GetFileVersionInfoSizeA(path, &ignored);
+  DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
   if (size == 0) {
     return library;
   }
   std::vector<char> data(size);
   VS_FIXEDFILEINFO* info = nullptr;
   UINT infoSize = 0;
-  if (GetFileVersionInfoA(path, 0, size, data.data()) &&
-      VerQueryValueA(data.data(), "\\", reinterpret_cast<void**>(&info), &infoSize) &&
+  if (GetFileVersionInfoW(path.c_str(), 0, size, data.data()) &&
+      VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&info), &infoSize) &&
       infoSize >= sizeof *info) {
     char version[64];
     std::snprintf(version, sizeof version, "%lu.%lu.%lu.%lu",
@@ -109,8 +114,14 @@ LoadedLibrary LoadedBlapi() {
   return library;
 }
 
+// A path the library would use, in its ANSI view, is the same file in wide characters: the
+// conversion that way is exact.
 ProgramFile ExamineProgram(const std::string& path) {
-  DWORD attributes = GetFileAttributesA(path.c_str());
+  return ExamineProgram(tool_shared::WideFromCodePage(CP_ACP, path));
+}
+
+ProgramFile ExamineProgram(const std::wstring& path) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     DWORD error = GetLastError();
     bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
@@ -120,7 +131,7 @@ ProgramFile ExamineProgram(const std::string& path) {
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
     return {ProgramFile::kFolder, 0, 0};
   }
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::FILE* file = _wfopen(path.c_str(), L"rb");
   if (file == nullptr) {
     return {ProgramFile::kUnknown, 0, GetLastError()};
   }
@@ -193,19 +204,27 @@ bool UnderWine() {
   return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
-std::string ExpandedText(const std::string& text) {
+std::optional<std::string> ExpandedText(const std::string& text) {
+  // A text longer than the system's strings hold is expanded wrongly without a failure: an empty
+  // text, a few stray bytes, or the expansion of its length wrapped at 64 K.
+  if (tool_shared::WideFromCodePage(CP_ACP, text).size() > kLongestExpansion) {
+    return std::nullopt;
+  }
   DWORD needed = ExpandEnvironmentStringsA(text.c_str(), nullptr, 0);
   if (needed == 0) {
-    return text;
+    return std::nullopt;
   }
   // The count includes the terminating zero; one byte more, as the ANSI form may ask for it.
   std::vector<char> expanded(needed + 1);
   DWORD written =
       ExpandEnvironmentStringsA(text.c_str(), expanded.data(), static_cast<DWORD>(expanded.size()));
-  if (written == 0 || written > expanded.size()) {
-    return text;
+  // An expansion longer than the system's strings hold is cut there, with the whole count
+  // returned: a text that ends before the count (one byte of slack for the ANSI form) is cut.
+  size_t length = std::strlen(expanded.data());
+  if (written == 0 || written > expanded.size() || length + 2 < written) {
+    return std::nullopt;
   }
-  return std::string(expanded.data());
+  return std::string(expanded.data(), length);
 }
 
 }  // namespace blctl::sys

@@ -78,7 +78,20 @@ std::string WhyNotReturned(const std::string& call, const std::string& who, DWOR
   return who + " has not answered; it may be hung";
 }
 
-[[noreturn]] void TimeOut(unsigned seconds) {
+// The words after "within N s " that say which limit it was.
+std::string LimitWords() {
+  return g_limitGiven ? "(--timeout)"
+                      : "(the command's default limit; --timeout SECONDS sets another, --timeout "
+                        "0 none)";
+}
+
+// Held by the first time-out for good: a second one (the quit's limit of a restart and the
+// command's at once) never prints a second message.
+std::mutex g_timeOutMutex;
+
+[[noreturn]] void TimeOutSaying(unsigned seconds, const std::string& limit,
+                                const std::string* why) {
+  g_timeOutMutex.lock();  // never unlocked: the process ends below
   std::string call;
   manager_processes::ManagerWindow manager{nullptr, 0, ""};
   std::string learnt;
@@ -93,13 +106,12 @@ std::string WhyNotReturned(const std::string& call, const std::string& who, DWOR
       processId != 0 ? "the manager (pid " + std::to_string(processId) + ")" : "the manager";
   // A start, stop or restart is bounded longer than the library's own waits for the window,
   // so a time-out there too lies in a send that a hung manager holds.
-  std::string why = WhyNotReturned(call, who, processId) + (learnt.empty() ? "" : "; " + learnt);
+  std::string because =
+      why != nullptr ? *why
+                     : WhyNotReturned(call, who, processId) + (learnt.empty() ? "" : "; " + learnt);
   std::string todo = "blctl doctor" + (processId != 0 ? "; " + EndCommand(processId) + " /F" : "");
-  std::string limit = g_limitGiven ? "(--timeout)"
-                                   : "(the command's default limit; --timeout SECONDS sets "
-                                     "another, --timeout 0 none)";
   std::string message = call + " did not return within " + std::to_string(seconds) + " s " + limit +
-                        ": " + why + ": " + todo;
+                        ": " + because + ": " + todo;
   if (out::JsonWanted()) {
     Json object = Json::object();
     object["error"] = "timeout";
@@ -115,6 +127,8 @@ std::string WhyNotReturned(const std::string& call, const std::string& who, DWOR
   }
   sys::ExitNow(kExitTimedOut);
 }
+
+[[noreturn]] void TimeOut(unsigned seconds) { TimeOutSaying(seconds, LimitWords(), nullptr); }
 
 }  // namespace
 
@@ -140,6 +154,10 @@ void Calling(const char* call, const manager_processes::ManagerWindow& manager) 
   g_call = call;
   g_manager = manager;
   g_learnt.clear();
+}
+
+void TimeOutWith(unsigned seconds, const std::string& limit, const std::string& why) {
+  TimeOutSaying(seconds, limit, &why);
 }
 
 void LearntWhileCalling(const std::string& sentence) {

@@ -27,6 +27,11 @@ bool TimeLimitGiven();
 // it goes to (0 when no manager window was there).
 void Calling(const char* call, const manager_processes::ManagerWindow& manager = {nullptr, 0, ""});
 
+// Ends the process with the time-out status as the time limit does, for a limit of its own: the
+// message names the call under way and its manager, says "within `seconds` s `limit`" and gives
+// `why` as the reason. Safe from any thread; only the first time-out prints.
+[[noreturn]] void TimeOutWith(unsigned seconds, const std::string& limit, const std::string& why);
+
 // What blctl learnt while the call runs (a started program that exited, say), added to the
 // time-out message as a sentence of its own; Calling forgets it. Safe from any thread.
 void LearntWhileCalling(const std::string& sentence);

@@ -27,7 +27,8 @@ struct ManagerWindow {
 std::vector<ManagerWindow> ManagerWindows();
 
 // The full path of a process's program, or "" when the process cannot be asked (it has ended,
-// or belongs to another user).
+// or belongs to another user). The programs' paths here are read by the wide calls and given in
+// the ANSI code page with '?' for a character it lacks, never a look-alike of it.
 std::string ProgramOfProcess(DWORD processId);
 
 // The ids of the processes other than this one whose program is `path` (compared as full paths,
@@ -43,7 +44,8 @@ std::vector<ProgramProcess> ProcessesOfProgram(const std::string& path);
 std::vector<ProgramProcess> CopiesWithoutWindow(const std::string& program,
                                                 const std::vector<ManagerWindow>& windows);
 
-// Whether two programs' paths name the same file (full paths, without regard to case).
+// Whether two programs' paths name the same file (full paths, without regard to case); never for
+// a path with a '?', a character the ANSI code page lacks.
 bool SameProgram(const std::string& left, const std::string& right);
 
 // Ends the process `processId` with `exitCode` and waits up to `waitMilliseconds` for it to be

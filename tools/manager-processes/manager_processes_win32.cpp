@@ -2,19 +2,38 @@
 #include "manager_processes.h"
 
 #include <blapi.h>
+#include <code_page_text.h>
 #include <owned_handle.h>
 #include <tlhelp32.h>
 
 namespace manager_processes {
 namespace {
 
-std::string FullPath(const std::string& path) {
-  char full[MAX_PATH * 2];
-  DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
-  if (length == 0 || length >= sizeof full) {
+// Paths go through the wide calls: the ANSI ones hand back the system's "best fit" of a name the
+// code page lacks, which may be another file's name (a fullwidth letter made plain).
+std::wstring FullPath(const std::wstring& path) {
+  DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) {
     return path;
   }
-  return std::string(full, length);
+  std::wstring full(needed, L'\0');
+  DWORD length = GetFullPathNameW(path.c_str(), needed, &full[0], nullptr);
+  if (length == 0 || length >= needed) {
+    return path;
+  }
+  full.resize(length);
+  return full;
+}
+
+// A process's program as the system holds it; "" when it does not tell.
+std::string ImageName(HANDLE process) {
+  std::wstring path(32768, L'\0');  // the longest path the system has
+  DWORD size = static_cast<DWORD>(path.size());
+  if (process == nullptr || !QueryFullProcessImageNameW(process, 0, &path[0], &size)) {
+    return std::string();
+  }
+  path.resize(size);
+  return tool_shared::AnsiNameFromWide(path);
 }
 
 // A manager window with its process and that process's program (null and empty for no window).
@@ -42,14 +61,20 @@ std::string ProgramOfProcess(DWORD processId) {
   if (!process.IsValid()) {
     return "";
   }
-  char path[MAX_PATH * 2];
-  DWORD size = sizeof path;
-  bool found = QueryFullProcessImageNameA(process.Get(), 0, path, &size) != 0;
-  return found ? std::string(path, size) : std::string();
+  return ImageName(process.Get());
 }
 
 bool SameProgram(const std::string& left, const std::string& right) {
-  return lstrcmpiA(FullPath(left).c_str(), FullPath(right).c_str()) == 0;
+  // A '?' is no character of a file's name: it stands for one the ANSI code page lacks, so such a
+  // program is no program the ANSI text names (nor the same as another such).
+  if (left.find('?') != std::string::npos || right.find('?') != std::string::npos) {
+    return false;
+  }
+  std::wstring leftPath = FullPath(tool_shared::WideFromCodePage(CP_ACP, left));
+  std::wstring rightPath = FullPath(tool_shared::WideFromCodePage(CP_ACP, right));
+  // The file system's comparison: ordinal without regard to case, never a linguistic one.
+  return CompareStringOrdinal(leftPath.data(), static_cast<int>(leftPath.size()), rightPath.data(),
+                              static_cast<int>(rightPath.size()), TRUE) == CSTR_EQUAL;
 }
 
 std::vector<ListedProcess> ListedProcesses() {
@@ -121,11 +146,7 @@ bool WatchedProcess::Exited(DWORD waitMilliseconds, DWORD* exitCode) const {
 }
 
 std::string WatchedProcess::Program() const {
-  char path[MAX_PATH * 2];
-  DWORD size = sizeof path;
-  bool found =
-      process_.IsValid() && QueryFullProcessImageNameA(process_.Get(), 0, path, &size) != 0;
-  return found ? std::string(path, size) : std::string();
+  return process_.IsValid() ? ImageName(process_.Get()) : std::string();
 }
 
 ProcessAge AgeOfProcess(DWORD processId) {

@@ -45,7 +45,7 @@ class Lock {
 };
 
 // UTF-8 text (a case file's path) in the ANSI code page, for a program that prints ANSI; a
-// character that has no ANSI form becomes '?'.
+// character that has no ANSI form becomes '?', never a look-alike of it.
 std::string AnsiText(const std::string& utf8);
 
 }  // namespace run_lock

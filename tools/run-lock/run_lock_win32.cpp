@@ -147,8 +147,8 @@ Lock::Result Lock::Take(const std::string& caseFile, const std::string& started,
 }
 
 std::string AnsiText(const std::string& utf8) {
-  std::string ansi =
-      tool_shared::CodePageFromWide(CP_ACP, tool_shared::WideFromCodePage(CP_UTF8, utf8));
+  // Never a look-alike: a fullwidth letter's "best fit" would name its plain twin's file.
+  std::string ansi = tool_shared::AnsiNameFromWide(tool_shared::WideFromCodePage(CP_UTF8, utf8));
   return ansi.empty() && !utf8.empty() ? "?" : ansi;
 }
 

@@ -20,4 +20,9 @@ std::wstring WideFromCodePage(UINT codePage, const std::string& text);
 std::string CodePageFromWide(UINT codePage, const std::wstring& wide, DWORD flags = 0,
                              BOOL* usedDefault = nullptr);
 
+// A name the system gave in wide characters (a path, a program) as ANSI text to print, never a
+// look-alike: a character the ANSI code page lacks becomes '?' (WC_NO_BEST_FIT_CHARS), where the
+// system's "best fit" would make a fullwidth letter its plain twin and so name another file.
+std::string AnsiNameFromWide(const std::wstring& wide);
+
 }  // namespace tool_shared

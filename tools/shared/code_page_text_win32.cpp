@@ -26,4 +26,8 @@ std::string CodePageFromWide(UINT codePage, const std::wstring& wide, DWORD flag
   return text;
 }
 
+std::string AnsiNameFromWide(const std::wstring& wide) {
+  return CodePageFromWide(CP_ACP, wide, WC_NO_BEST_FIT_CHARS);
+}
+
 }  // namespace tool_shared

@@ -732,6 +732,31 @@ TEST_F(RunCasesTest, PathsOutsideTheAnsiCodePageWork) {
   EXPECT_TRUE(Contains(ReadWideNamedFile(junit), "<testsuite"));
 }
 
+// A run of a case file in a folder "\uFF58cases" (a fullwidth x) that the system's "best fit"
+// would make its plain twin "xcases": blctl's note names the file itself, '?' for the letter in
+// its text line and the name as it is in JSON, never the twin.
+TEST_F(RunCasesTest, BlctlNamesTheRunsCaseFileNotItsLookAlike) {
+  std::wstring folder = Wide(folder_) + L"\\\uFF58cases";
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  std::wstring cases = folder + L"\\long.ini";
+  std::string text = "[long]\nargs = sleep 4000\nexpect.exit = 0\n";
+  FILE* file = _wfopen(cases.c_str(), L"wb");
+  ASSERT_NE(file, nullptr);
+  std::fwrite(text.data(), 1, text.size(), file);
+  std::fclose(file);
+  StartedProgram kit = StartKitWide(Wide(KitPath()), {cases, L"--", Wide(ClientPath())});
+  ASSERT_TRUE(WaitFor(ClientRuns, 20000));
+  BlctlRun status = RunBlctl({"status"});
+  EXPECT_TRUE(Contains(status.err, "\\?cases\\long.ini) owns the manager")) << status.err;
+  EXPECT_FALSE(Contains(status.err, "xcases")) << status.err;
+  BlctlRun json = RunBlctl({"--json", "status"});
+  std::string utf8 = folder_ +
+                     "\\\xEF\xBD\x98"
+                     "cases\\long.ini";
+  EXPECT_EQ(json.ErrorObject(0).value("case_file", ""), utf8) << json.err;
+  EXPECT_EQ(Finish(kit).exitCode, 0u);
+}
+
 // The kit itself in such a folder: the library reads "BrimletPath" as ANSI text, so the run is
 // refused before anything changes, naming the setting.
 TEST_F(RunCasesTest, KitInAFolderOutsideTheAnsiCodePageIsRefusedNamingBrimletPath) {
