@@ -43,9 +43,9 @@ test: deps
 	if [ -n "$$failed" ]; then echo "make test: failing presets:$$failed" >&2; exit 1; fi; \
 	echo "make test: every preset passed"
 
-# Only the programs the zip holds are built, no test program; BLAPI's target makes the import
-# libraries too, and configuring writes the packages' files.
-DIST_TARGETS := BLAPI blctl reference-manager run-cases
+# Only the programs the zip holds are built (the example client among them), no test program;
+# BLAPI's target makes the import libraries too, and configuring writes the packages' files.
+DIST_TARGETS := BLAPI blctl reference-manager run-cases blapi_example_client
 dist: deps
 	cmake --preset windows
 	cmake --build --preset windows -j $(JOBS) --target $(DIST_TARGETS)
