@@ -1,12 +1,12 @@
 @echo off
 rem run.cmd: runs the example client through cases.ini with run-cases.exe on Windows.
-rem   run.cmd [x86^|x64] [--build] [--work FOLDER] [RUN-CASES OPTIONS...]
-rem x86 or x64 is the client's architecture: the machine's unless given. The client is the one
-rem the zip ships in x86\ or x64\ beside this file; --build compiles client_test.c again first,
-rem with MinGW-w64's gcc for that architecture, which must be on PATH. FOLDER (work\x86 or
+rem   run.cmd [ARCH] [--build] [--work FOLDER] [RUN-CASES OPTIONS...]
+rem ARCH, x86 or x64, is the client's architecture: the machine's unless given. The client is
+rem the one the zip ships in x86\ or x64\ beside this file; --build compiles client_test.c again
+rem first, with MinGW-w64's gcc for that architecture, which must be on PATH. FOLDER (work\x86 or
 rem work\x64 beside this file unless given) gets the program, BLAPI.dll, the case file and
-rem report.xml. Options such as --only go to run-cases.exe; a list of names goes in quotes:
-rem   run.cmd x86 --only "normal,no-path"
+rem report.xml. Options such as --only go to run-cases.exe, which takes the names as one list,
+rem quoted or not: run.cmd x86 --only normal,no-path
 rem Exits with run-cases.exe's status; 2 also when the run cannot be prepared. Under Wine on
 rem Linux, run.sh does the same (the zip's layout is the same).
 setlocal
@@ -15,6 +15,8 @@ set "arch="
 set "build="
 set "work="
 set "options="
+set "names="
+set "names_next="
 
 rem The machine's architecture: a 32-bit cmd on 64-bit Windows sees x86 in
 rem PROCESSOR_ARCHITECTURE and AMD64 in PROCESSOR_ARCHITEW6432. Any other machine runs x86.
@@ -29,7 +31,14 @@ if /i "%~1"=="x64" if not defined arch set "arch=x64" & shift & goto arguments
 if "%~1"=="--build" set "build=yes" & shift & goto arguments
 if "%~1"=="--work" goto work_folder
 :options
+rem cmd splits words at commas too: the bare words after --only are its list of names again.
 if "%~1"=="" goto parsed
+set "word=%~1"
+if "%names%"=="more" if not "%word:~0,2%"=="--" set "options=%options%,%word%" & shift & goto options
+set "names="
+if "%names_next%"=="yes" set "names=more"
+set "names_next="
+if "%word%"=="--only" set "names_next=yes"
 set options=%options% %1
 shift
 goto options
@@ -55,7 +64,8 @@ if not exist "%work%\" echo run.cmd: cannot make the work folder %work%: give an
 
 if defined build goto build
 if not exist "%here%%arch%\client_test.exe" echo run.cmd: no %arch%\client_test.exe here: run with --build to compile it>&2& exit /b 2
-copy /y "%here%%arch%\client_test.exe" "%work%\" >nul || exit /b 2
+copy /y "%here%%arch%\client_test.exe" "%work%\client_test.exe" >nul
+if errorlevel 1 echo run.cmd: could not copy into %work%>&2& exit /b 2
 echo run.cmd: the %arch% client the zip ships, in %work%
 goto copied
 
@@ -81,8 +91,10 @@ if errorlevel 1 echo run.cmd: %cc% could not build client_test.c>&2& exit /b 2
 
 :copied
 rem The case file is copied too, so that the work folder holds everything the run reads.
-copy /y "%blapi%\bin\BLAPI.dll" "%work%\" >nul || exit /b 2
-copy /y "%here%cases.ini" "%work%\" >nul || exit /b 2
+copy /y "%blapi%\bin\BLAPI.dll" "%work%\BLAPI.dll" >nul
+if errorlevel 1 echo run.cmd: could not copy into %work%>&2& exit /b 2
+copy /y "%here%cases.ini" "%work%\cases.ini" >nul
+if errorlevel 1 echo run.cmd: could not copy into %work%>&2& exit /b 2
 "%kit%\run-cases.exe" "%work%\cases.ini" --junit "%work%\report.xml"%options% -- "%work%\client_test.exe"
 set "status=%errorlevel%"
 echo run.cmd: the report is %work%\report.xml

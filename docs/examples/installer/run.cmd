@@ -1,20 +1,22 @@
 @echo off
 rem run.cmd: builds installer.nsi with NSIS's makensis for one architecture and runs it silently
 rem through cases.ini with run-cases.exe on Windows.
-rem   run.cmd [x86^|x64] [--work FOLDER] [RUN-CASES OPTIONS...]
-rem x86 or x64 is the installer's architecture: the machine's unless given. makensis is looked
+rem   run.cmd [ARCH] [--work FOLDER] [RUN-CASES OPTIONS...]
+rem ARCH, x86 or x64, is the installer's architecture: the machine's unless given. makensis is looked
 rem for on PATH, then where NSIS's own installer puts it (%ProgramFiles(x86)%\NSIS,
 rem %ProgramFiles%\NSIS, or the folder its registry key names). FOLDER (work\x86 or work\x64
 rem beside this file unless given) gets the installer, the case file, each case's folder (cases\,
-rem where the installer installs) and report.xml. Options such as --only go to run-cases.exe; a
-rem list of names goes in quotes: run.cmd x86 --only "running,stopped". Exits with
-rem run-cases.exe's status; 2 also when the run cannot be prepared (no NSIS, say). Under Wine on
-rem Linux, run.sh does the same (the zip's layout is the same).
+rem where the installer installs) and report.xml. Options such as --only go to run-cases.exe,
+rem which takes the names as one list, quoted or not: run.cmd x86 --only running,stopped. Exits
+rem with run-cases.exe's status; 2 also when the run cannot be prepared (no NSIS, say). Under
+rem Wine on Linux, run.sh does the same (the zip's layout is the same).
 setlocal
 set "here=%~dp0"
 set "arch="
 set "work="
 set "options="
+set "names="
+set "names_next="
 
 rem The machine's architecture: a 32-bit cmd on 64-bit Windows sees x86 in
 rem PROCESSOR_ARCHITECTURE and AMD64 in PROCESSOR_ARCHITEW6432. Any other machine runs x86.
@@ -28,7 +30,14 @@ if /i "%~1"=="x86" if not defined arch set "arch=x86" & shift & goto arguments
 if /i "%~1"=="x64" if not defined arch set "arch=x64" & shift & goto arguments
 if "%~1"=="--work" goto work_folder
 :options
+rem cmd splits words at commas too: the bare words after --only are its list of names again.
 if "%~1"=="" goto parsed
+set "word=%~1"
+if "%names%"=="more" if not "%word:~0,2%"=="--" set "options=%options%,%word%" & shift & goto options
+set "names="
+if "%names_next%"=="yes" set "names=more"
+set "names_next="
+if "%word%"=="--only" set "names_next=yes"
 set options=%options% %1
 shift
 goto options
@@ -73,7 +82,8 @@ rem blapi.nsh from the include folder; BLAPI.dll and blctl.exe packed from bin\.
 echo run.cmd: building the %arch% installer with %makensis% into %work%
 "%makensis%" /V2 /WX %target% "/DBLAPI_BIN=%blapi%\bin" "/DBLAPI_INCLUDE=%blapi%\include" "/DOUTFILE=%work%\example-installer.exe" "%here%installer.nsi"
 if errorlevel 1 echo run.cmd: makensis could not build installer.nsi>&2& exit /b 2
-copy /y "%here%cases.ini" "%work%\" >nul || exit /b 2
+copy /y "%here%cases.ini" "%work%\cases.ini" >nul
+if errorlevel 1 echo run.cmd: could not copy into %work%>&2& exit /b 2
 rem Each case installs into its folder: a folder left by an earlier run would satisfy expect.file.
 if exist "%work%\cases\" rmdir /s /q "%work%\cases"
 "%kit%\run-cases.exe" "%work%\cases.ini" --keep "%work%\cases" --junit "%work%\report.xml"%options% -- "%work%\example-installer.exe"

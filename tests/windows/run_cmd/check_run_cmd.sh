@@ -70,7 +70,7 @@ expect "testing example, 32-bit machine: the x86 client" 0 "the x86 client the z
 run_cmd win64 testing/example x64 --only no-such-case
 expect "testing example: the case runner's failing status" 2 "run-cases:" "no-such-case"
 
-kept=$(WINEPREFIX="$work/prefix-win64" winepath -w "$work/kept work")
+kept=$(WINEPREFIX="$work/prefix-win64" WINEDEBUG=-all winepath -w "$work/kept work")
 run_cmd win64 testing/example x64 --work "$kept" --only no-path
 expect "testing example: --work in a folder with spaces" 0 "1 passed, 0 failed"
 [ -f "$work/kept work/report.xml" ] || { echo "FAIL no report in --work's folder"; failed=1; }
