@@ -70,13 +70,26 @@ if(WIN32)
     "$<$<COMPILE_LANGUAGE:C,CXX>:-fno-asynchronous-unwind-tables;-Os>")
 endif()
 
-if(CMAKE_CROSSCOMPILING AND WIN32)
+if(WIN32 AND NOT CMAKE_HOST_WIN32)
   # ctest runs every Windows program under Wine, in a prefix that belongs to this build tree and
-  # has the build's architecture (BLAPI_WINE_ARCH).
+  # has the build's architecture (BLAPI_WINE_ARCH). (The toolchain files make every Windows build
+  # a cross build, also on Windows itself, where the programs run as they are: BLAPI_WINE_RUN,
+  # which some tests put before a program, is empty there.)
   set(BLAPI_WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
   set(BLAPI_WINE_RUN ${CMAKE_SOURCE_DIR}/cmake/wine-run.sh ${BLAPI_WINE_PREFIX} ${BLAPI_WINE_ARCH})
   set(CMAKE_CROSSCOMPILING_EMULATOR ${BLAPI_WINE_RUN})
 endif()
+
+# Finds the MinGW-w64 tool TOOL (dlltool, objdump, ...) of the build's architecture as VARIABLE:
+# under the target's prefix, as Debian names it; on Windows itself also under its plain name, as
+# MSYS2's environment of that architecture has it.
+function(blapi_find_mingw_tool variable tool)
+  set(names ${BLAPI_MINGW_TRIPLE}-${tool})
+  if(CMAKE_HOST_WIN32)
+    list(APPEND names ${tool})
+  endif()
+  find_program(${variable} NAMES ${names} REQUIRED)
+endfunction()
 
 if(WIN32)
   # The oldest Windows each shipped file is made for, as the system headers name it: every target
