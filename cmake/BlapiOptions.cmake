@@ -91,18 +91,16 @@ function(blapi_find_mingw_tool variable tool)
   find_program(${variable} NAMES ${names} REQUIRED)
 endfunction()
 
-if(WIN32)
-  # The oldest Windows each shipped file is made for, as the system headers name it: every target
-  # of a folder is compiled with _WIN32_WINNT and WINVER at its floor, so that a call of a newer
-  # system is not declared and does not compile unless the floor is raised here, on purpose (the
-  # README's table of supported versions says the same; blapi_windows_floors checks it).
-  # BLAPI.dll: Windows XP, whose calls are all it imports (src/). The tools (tools/: blctl, the
-  # case runner, the reference manager and their libraries): Windows Vista, for GetTickCount64,
-  # QueryFullProcessImageNameA and SHGetKnownFolderPath; what they need of later systems
-  # (SetDefaultDllDirectories, nested jobs) they look up or find out at run time.
-  set(BLAPI_LIBRARY_WINDOWS_FLOOR 0x0501)
-  set(BLAPI_TOOLS_WINDOWS_FLOOR 0x0600)
-endif()
+# The oldest Windows each shipped file is made for, as the system headers name it: every target
+# of a folder is compiled with _WIN32_WINNT and WINVER at its floor, so that a call of a newer
+# system is not declared and does not compile unless the floor is raised here, on purpose (the
+# README's table of supported versions says the same; blapi_windows_floors checks it).
+# BLAPI.dll: Windows XP, whose calls are all it imports (src/). The tools (tools/: blctl, the
+# case runner, the reference manager and their libraries): Windows Vista, for GetTickCount64,
+# QueryFullProcessImageNameA and SHGetKnownFolderPath; what they need of later systems
+# (SetDefaultDllDirectories, nested jobs) they look up or find out at run time.
+set(BLAPI_LIBRARY_WINDOWS_FLOOR 0x0501)
+set(BLAPI_TOOLS_WINDOWS_FLOOR 0x0600)
 
 # Compiles every target of the calling folder, and of the folders it adds, for the Windows named
 # (0x0600 for Vista); nothing on native builds, whose stand-in has no versions.
