@@ -18,8 +18,16 @@ FUZZ_SECONDS ?= 60
 
 .PHONY: demo test dist bench deps host windows windows64 format fuzz fuzz-build host-plain
 
+# The packages come from Debian's apt; on Windows (MSYS2), from its pacman, by hand, and the
+# builds from the msys2-* presets (docs/development.md).
+ifeq ($(OS),Windows_NT)
+deps:
+	@echo "make: the commands of this Makefile install Debian's packages; on Windows use MSYS2's packages and the msys2-windows and msys2-windows64 presets (docs/development.md)" >&2
+	@exit 1
+else
 deps:
 	@sh cmake/install-deps.sh
+endif
 
 # The builds of the presets, one rule: each configures its preset and builds it. fuzz-build is the
 # fuzz preset (make fuzz runs the fuzzers); the 64-bit tree's cross tests and its archive test use
@@ -43,9 +51,9 @@ test: deps
 	if [ -n "$$failed" ]; then echo "make test: failing presets:$$failed" >&2; exit 1; fi; \
 	echo "make test: every preset passed"
 
-# Only the programs the zip holds are built, no test program; BLAPI's target makes the import
-# libraries too, and configuring writes the packages' files.
-DIST_TARGETS := BLAPI blctl reference-manager run-cases
+# Only the programs the zip holds are built (the example client among them), no test program;
+# BLAPI's target makes the import libraries too, and configuring writes the packages' files.
+DIST_TARGETS := BLAPI blctl reference-manager run-cases blapi_example_client
 dist: deps
 	cmake --preset windows
 	cmake --build --preset windows -j $(JOBS) --target $(DIST_TARGETS)

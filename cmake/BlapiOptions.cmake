@@ -70,10 +70,42 @@ if(WIN32)
     "$<$<COMPILE_LANGUAGE:C,CXX>:-fno-asynchronous-unwind-tables;-Os>")
 endif()
 
-if(CMAKE_CROSSCOMPILING AND WIN32)
+if(WIN32 AND NOT CMAKE_HOST_WIN32)
   # ctest runs every Windows program under Wine, in a prefix that belongs to this build tree and
-  # has the build's architecture (BLAPI_WINE_ARCH).
+  # has the build's architecture (BLAPI_WINE_ARCH). (The toolchain files make every Windows build
+  # a cross build, also on Windows itself, where the programs run as they are: BLAPI_WINE_RUN,
+  # which some tests put before a program, is empty there.)
   set(BLAPI_WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
   set(BLAPI_WINE_RUN ${CMAKE_SOURCE_DIR}/cmake/wine-run.sh ${BLAPI_WINE_PREFIX} ${BLAPI_WINE_ARCH})
   set(CMAKE_CROSSCOMPILING_EMULATOR ${BLAPI_WINE_RUN})
 endif()
+
+# Finds the MinGW-w64 tool TOOL (dlltool, objdump, ...) of the build's architecture as VARIABLE:
+# under the target's prefix, as Debian names it; on Windows itself also under its plain name, as
+# MSYS2's environment of that architecture has it.
+function(blapi_find_mingw_tool variable tool)
+  set(names ${BLAPI_MINGW_TRIPLE}-${tool})
+  if(CMAKE_HOST_WIN32)
+    list(APPEND names ${tool})
+  endif()
+  find_program(${variable} NAMES ${names} REQUIRED)
+endfunction()
+
+# The oldest Windows each shipped file is made for, as the system headers name it: every target
+# of a folder is compiled with _WIN32_WINNT and WINVER at its floor, so that a call of a newer
+# system is not declared and does not compile unless the floor is raised here, on purpose (the
+# README's table of supported versions says the same; blapi_windows_floors checks it).
+# BLAPI.dll: Windows XP, whose calls are all it imports (src/). The tools (tools/: blctl, the
+# case runner, the reference manager and their libraries): Windows Vista, for GetTickCount64,
+# QueryFullProcessImageNameA and SHGetKnownFolderPath; what they need of later systems
+# (SetDefaultDllDirectories, nested jobs) they look up or find out at run time.
+set(BLAPI_LIBRARY_WINDOWS_FLOOR 0x0501)
+set(BLAPI_TOOLS_WINDOWS_FLOOR 0x0600)
+
+# Compiles every target of the calling folder, and of the folders it adds, for the Windows named
+# (0x0600 for Vista); nothing on native builds, whose stand-in has no versions.
+macro(blapi_windows_floor floor)
+  if(WIN32)
+    add_compile_definitions(_WIN32_WINNT=${floor} WINVER=${floor})
+  endif()
+endmacro()

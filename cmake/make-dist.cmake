@@ -1,13 +1,16 @@
 # Packs the distribution archive, OUTPUT_DIR/blapi-<version>-windows.zip, from the two Windows build
 # trees (built already): in one folder blapi-<version>-windows/,
-#   README.txt            what is where and how to use it (cmake/dist/README.txt.in)
+#   README.txt            what to do first and what is where, in plain text (cmake/dist/README.txt.in)
+#   README.md, LICENSE, CHANGELOG.md
+#                         the source tree's, the README's links made the zip's (cmake/dist/zip_pages.cmake)
+#   docs/                 the guides as Markdown, under their names in the source tree: testing clients,
+#                         installers, troubleshooting (without the lines that mark the source tree's
+#                         copies), so that their links to one another work
 #   x86/, x64/            each tree as `cmake --install` lays it out, with blctl.exe in bin/
 #   testing/x86/, x64/    the reference manager and the case runner, apart from the library, with
-#                         testing/README.txt (docs/testing-clients.md without the lines that mark
-#                         the source tree's copies) and the page's example in testing/example/
-#                         (docs/examples/client-test)
-#   installer/            README.txt (docs/installers.md without those lines) and the example
-#                         installer in installer/example/ (docs/examples/installer)
+#                         the testing page's example in testing/example/ (docs/examples/client-test)
+#                         and its client built for each architecture in testing/example/x86/, x64/
+#   installer/example/    the installers' page's example installer (docs/examples/installer)
 # <version> is the product version, which the installed package version file carries from
 # project(VERSION); both trees must have the same. `make dist` runs this:
 #
@@ -50,6 +53,7 @@ foreach(arch x86 x64)
   install_component(${build} ${stage}/${arch} "")
   install_component(${build} ${stage}/${arch} tools)
   install_component(${build} ${stage}/testing/${arch} testing)
+  install_component(${build} ${stage}/testing/example/${arch} example)
 endforeach()
 
 installed_version(${x86} version)
@@ -64,15 +68,15 @@ file(MAKE_DIRECTORY ${stage})
 file(RENAME ${OUTPUT_DIR}/${name}.stage ${stage}/${name})
 set(VERSION ${version})
 configure_file(${SOURCE_DIR}/cmake/dist/README.txt.in ${stage}/${name}/README.txt @ONLY)
-# The testing page is written in plain Markdown, which reads as text: one text, in the tree and in
-# the zip, but for the "<!-- file: PATH -->" lines that tie each copy on the page to its file in
-# the source tree, which the zip does not hold.
-include(${SOURCE_DIR}/cmake/dist/testing_readme.cmake)
-blapi_write_testing_readme(${SOURCE_DIR}/docs/testing-clients.md ${stage}/${name}/testing/README.txt)
+include(${SOURCE_DIR}/cmake/dist/zip_pages.cmake)
+blapi_write_zip_page(${SOURCE_DIR}/README.md ${stage}/${name}/README.md)
+file(COPY ${SOURCE_DIR}/LICENSE ${SOURCE_DIR}/CHANGELOG.md DESTINATION ${stage}/${name})
+foreach(guide IN LISTS BLAPI_ZIP_GUIDES)
+  blapi_write_zip_page(${SOURCE_DIR}/docs/${guide} ${stage}/${name}/docs/${guide})
+endforeach()
+# The examples, their run.sh for Linux and run.cmd for Windows among them.
 file(GLOB example_files ${SOURCE_DIR}/docs/examples/client-test/*)
 file(COPY ${example_files} DESTINATION ${stage}/${name}/testing/example)
-# The installers' page and its example installer, likewise.
-blapi_write_testing_readme(${SOURCE_DIR}/docs/installers.md ${stage}/${name}/installer/README.txt)
 file(GLOB installer_files ${SOURCE_DIR}/docs/examples/installer/*)
 file(COPY ${installer_files} DESTINATION ${stage}/${name}/installer/example)
 

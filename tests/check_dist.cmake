@@ -1,9 +1,12 @@
 # Packs the distribution archive as `make dist` does (cmake/make-dist.cmake) into OUTPUT_DIR,
 # then checks it as a user receives it: its listing is exactly the one below, and unpacked, each
-# BLAPI.dll is of its folder's architecture and the very file its build made, README.txt
-# names the version, and testing/ holds the case runner beside the reference manager, the testing
-# page without the source tree's markers, and its example as the tree has them; installer/ the
-# installers' page and its example installer likewise.
+# BLAPI.dll is of its folder's architecture and the very file its build made, and so is the example
+# client beside the testing example; README.txt names the version and every guide the zip holds;
+# README.md, the guides in docs/, LICENSE and CHANGELOG.md are the source tree's (the pages
+# without the source tree's markers, the README's links made the zip's), and every link between
+# the zip's Markdown pages leads to a file and heading the zip holds; testing/ holds the case
+# runner beside the reference manager and the example as the tree has it, installer/ the example
+# installer likewise.
 #
 #   cmake -DSOURCE_DIR=. -DBUILD_32=build/windows -DBUILD_64=build/windows64
 #         -DOUTPUT_DIR=build/windows64/dist-test -DVERSION=1.1
@@ -31,15 +34,19 @@ endif()
 # Each architecture's installed tree, with its blctl.
 include(${CMAKE_CURRENT_LIST_DIR}/installed_files.cmake)
 set(tree_files ${blapi_installed_files} bin/blctl.exe)
-set(expected ${name}/README.txt ${name}/testing/README.txt
+include(${SOURCE_DIR}/cmake/dist/zip_pages.cmake)
+set(expected ${name}/README.txt ${name}/README.md ${name}/LICENSE ${name}/CHANGELOG.md
   ${name}/testing/x86/reference-manager.exe ${name}/testing/x64/reference-manager.exe
-  ${name}/testing/x86/run-cases.exe ${name}/testing/x64/run-cases.exe)
+  ${name}/testing/x86/run-cases.exe ${name}/testing/x64/run-cases.exe
+  ${name}/testing/example/x86/client_test.exe ${name}/testing/example/x64/client_test.exe)
+foreach(guide IN LISTS BLAPI_ZIP_GUIDES)
+  list(APPEND expected ${name}/docs/${guide})
+endforeach()
 file(GLOB example_files RELATIVE ${SOURCE_DIR}/docs/examples/client-test
      ${SOURCE_DIR}/docs/examples/client-test/*)
 foreach(file IN LISTS example_files)
   list(APPEND expected ${name}/testing/example/${file})
 endforeach()
-list(APPEND expected ${name}/installer/README.txt)
 file(GLOB installer_files RELATIVE ${SOURCE_DIR}/docs/examples/installer
      ${SOURCE_DIR}/docs/examples/installer/*)
 foreach(file IN LISTS installer_files)
@@ -87,13 +94,19 @@ foreach(arch x86 x64)
     set(built ${BUILD_64}/bin/BLAPI.dll)
   endif()
   foreach(program bin/BLAPI.dll bin/blctl.exe ../testing/${arch}/reference-manager.exe
-          ../testing/${arch}/run-cases.exe)
+          ../testing/${arch}/run-cases.exe ../testing/example/${arch}/client_test.exe)
     execute_process(COMMAND ${objdump} -f ${root}/${arch}/${program} OUTPUT_VARIABLE header
                     RESULT_VARIABLE status)
     if(NOT status EQUAL 0 OR NOT header MATCHES "file format ${format}\n")
       message(FATAL_ERROR "${arch}/${program} is not ${format}:\n${header}")
     endif()
   endforeach()
+  # The example client, of the folder's architecture (above), is a client of BLAPI.dll.
+  execute_process(COMMAND ${objdump} -p ${root}/testing/example/${arch}/client_test.exe
+                  OUTPUT_VARIABLE imports RESULT_VARIABLE status)
+  if(NOT status EQUAL 0 OR NOT imports MATCHES "DLL Name: BLAPI.dll")
+    message(FATAL_ERROR "testing/example/${arch}/client_test.exe does not import BLAPI.dll")
+  endif()
   file(SHA256 ${root}/${arch}/bin/BLAPI.dll packed_hash)
   file(SHA256 ${built} built_hash)
   if(NOT packed_hash STREQUAL built_hash)
@@ -105,24 +118,29 @@ file(READ ${root}/README.txt readme)
 if(NOT readme MATCHES "^BLAPI ${VERSION}:")
   message(FATAL_ERROR "README.txt does not begin with the version ${VERSION}")
 endif()
-file(READ ${root}/testing/README.txt testing_readme)
-if(testing_readme MATCHES "<!-- file:")
-  message(FATAL_ERROR "testing/README.txt carries the source tree's markers")
-endif()
-include(${SOURCE_DIR}/cmake/dist/testing_readme.cmake)
-blapi_write_testing_readme(${SOURCE_DIR}/docs/testing-clients.md ${OUTPUT_DIR}/testing-readme.txt)
-execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${root}/testing/README.txt
-                        ${OUTPUT_DIR}/testing-readme.txt RESULT_VARIABLE differs)
-if(NOT differs EQUAL 0)
-  message(FATAL_ERROR "testing/README.txt is not docs/testing-clients.md without its markers")
-endif()
-blapi_write_testing_readme(${SOURCE_DIR}/docs/installers.md ${OUTPUT_DIR}/installer-readme.txt)
-execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${root}/installer/README.txt
-                        ${OUTPUT_DIR}/installer-readme.txt RESULT_VARIABLE differs)
-if(NOT differs EQUAL 0)
-  message(FATAL_ERROR "installer/README.txt is not docs/installers.md without its markers")
-endif()
-set(copies "")
+# The pages: each the source tree's as the zip writes it, and README.txt names each guide.
+set(pages README.md)
+foreach(guide IN LISTS BLAPI_ZIP_GUIDES)
+  list(APPEND pages docs/${guide})
+  if(NOT readme MATCHES "docs\\\\${guide}")
+    message(FATAL_ERROR "README.txt does not name docs\\${guide}")
+  endif()
+endforeach()
+foreach(page IN LISTS pages)
+  blapi_write_zip_page(${SOURCE_DIR}/${page} ${OUTPUT_DIR}/expected-page.md)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${root}/${page}
+                          ${OUTPUT_DIR}/expected-page.md RESULT_VARIABLE differs)
+  if(NOT differs EQUAL 0)
+    message(FATAL_ERROR "${page} in the zip is not the source tree's as the zip writes it")
+  endif()
+  file(READ ${root}/${page} text)
+  if(text MATCHES "<!-- file:")
+    message(FATAL_ERROR "${page} carries the source tree's markers")
+  endif()
+endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/markdown_links.cmake)
+blapi_check_markdown_links(${root} "${pages};CHANGELOG.md")
+set(copies LICENSE LICENSE CHANGELOG.md CHANGELOG.md)
 foreach(file IN LISTS example_files)
   list(APPEND copies testing/example/${file} docs/examples/client-test/${file})
 endforeach()

@@ -2,7 +2,8 @@
 # Checks that a page shows the example's files as they are. Each copy on the page follows a line
 #   <!-- file: PATH -->
 # (PATH from the tree's root) and is the fenced block right after it; every file of the example
-# folder must be shown so. Usage: check_page_copies.sh ROOT PAGE EXAMPLE_FOLDER
+# folder must be shown so. A file's CR LF line ends (the .cmd files') are LF on the page.
+# Usage: check_page_copies.sh ROOT PAGE EXAMPLE_FOLDER
 set -eu
 root=$1
 page=$1/$2
@@ -19,9 +20,10 @@ for path in $shown; do
     inside && /^```$/ { exit }
     inside { print }
   ' "$page" >"$scratch/copy"
-  if ! cmp -s "$scratch/copy" "$root/$path"; then
+  tr -d '\r' <"$root/$path" >"$scratch/file"
+  if ! cmp -s "$scratch/copy" "$scratch/file"; then
     printf 'the page copy of %s differs from the file:\n' "$path"
-    diff "$root/$path" "$scratch/copy" || true
+    diff "$scratch/file" "$scratch/copy" || true
     failed=1
   fi
 done

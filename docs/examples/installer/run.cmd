@@ -1,0 +1,97 @@
+@echo off
+rem run.cmd: builds installer.nsi with NSIS's makensis for one architecture and runs it silently
+rem through cases.ini with run-cases.exe on Windows.
+rem   run.cmd [ARCH] [--work FOLDER] [RUN-CASES OPTIONS...]
+rem ARCH, x86 or x64, is the installer's architecture: the machine's unless given. makensis is looked
+rem for on PATH, then where NSIS's own installer puts it (%ProgramFiles(x86)%\NSIS,
+rem %ProgramFiles%\NSIS, or the folder its registry key names). FOLDER (work\x86 or work\x64
+rem beside this file unless given) gets the installer, the case file, each case's folder (cases\,
+rem where the installer installs) and report.xml. Options such as --only go to run-cases.exe,
+rem which takes the names as one list, quoted or not: run.cmd x86 --only running,stopped. Exits
+rem with run-cases.exe's status; 2 also when the run cannot be prepared (no NSIS, say). Under
+rem Wine on Linux, run.sh does the same (the zip's layout is the same).
+setlocal
+set "here=%~dp0"
+set "arch="
+set "work="
+set "options="
+set "names="
+set "names_next="
+
+rem The machine's architecture: a 32-bit cmd on 64-bit Windows sees x86 in
+rem PROCESSOR_ARCHITECTURE and AMD64 in PROCESSOR_ARCHITEW6432. Any other machine runs x86.
+set "machine=x86"
+if /i "%PROCESSOR_ARCHITECTURE%"=="AMD64" set "machine=x64"
+if /i "%PROCESSOR_ARCHITEW6432%"=="AMD64" set "machine=x64"
+
+:arguments
+if "%~1"=="" goto parsed
+if /i "%~1"=="x86" if not defined arch set "arch=x86" & shift & goto arguments
+if /i "%~1"=="x64" if not defined arch set "arch=x64" & shift & goto arguments
+if "%~1"=="--work" goto work_folder
+:options
+rem cmd splits words at commas too: the bare words after --only are its list of names again.
+if "%~1"=="" goto parsed
+set "word=%~1"
+if "%names%"=="more" if not "%word:~0,2%"=="--" set "options=%options%,%word%" & shift & goto options
+set "names="
+if "%names_next%"=="yes" set "names=more"
+set "names_next="
+if "%word%"=="--only" set "names_next=yes"
+set options=%options% %1
+shift
+goto options
+:work_folder
+if "%~2"=="" echo run.cmd: --work needs a folder>&2& exit /b 2
+set "work=%~f2"
+shift
+shift
+goto arguments
+:parsed
+if not defined arch set "arch=%machine%"
+if not defined work set "work=%here%work\%arch%"
+rem 32-bit NSIS's default target, or the 64-bit one, which must pack the 64-bit BLAPI.dll and
+rem blctl.exe (a process loads only a DLL of its own kind).
+set "target="
+if "%arch%"=="x64" set "target=/DX64"
+
+rem The zip's folders: the library with blctl.exe and blapi.nsh, and the kit.
+rem Full paths without the ..\ steps, for the messages and the tools.
+for %%f in ("%here%..\..\%arch%") do set "blapi=%%~ff"
+for %%f in ("%here%..\..\testing\%arch%") do set "kit=%%~ff"
+if not exist "%blapi%\bin\blctl.exe" echo run.cmd: no %arch%\bin\blctl.exe: run it from the zip's installer\example\ folder>&2& exit /b 2
+if not exist "%kit%\run-cases.exe" echo run.cmd: no testing\%arch%\run-cases.exe in the zip's folder>&2& exit /b 2
+if not exist "%work%\" mkdir "%work%" 2>nul
+if not exist "%work%\" echo run.cmd: cannot make the work folder %work%: give another with --work FOLDER>&2& exit /b 2
+
+rem makensis, looked for by running it (9009: no such program on PATH), then in NSIS's folders.
+set "makensis="
+makensis /VERSION >nul 2>nul
+if not errorlevel 1 set "makensis=makensis"
+if not defined makensis if exist "%ProgramFiles(x86)%\NSIS\makensis.exe" set "makensis=%ProgramFiles(x86)%\NSIS\makensis.exe"
+if not defined makensis if exist "%ProgramFiles%\NSIS\makensis.exe" set "makensis=%ProgramFiles%\NSIS\makensis.exe"
+if not defined makensis call :registered_nsis "HKLM\SOFTWARE\NSIS"
+if not defined makensis call :registered_nsis "HKLM\SOFTWARE\WOW6432Node\NSIS"
+if defined makensis goto build
+echo run.cmd: makensis was not found: not on PATH, not in "%ProgramFiles(x86)%\NSIS" or "%ProgramFiles%\NSIS", and no NSIS in the registry.>&2
+echo Install NSIS 3 (https://nsis.sourceforge.io/Download), or put the folder of makensis.exe on PATH, and run this again.>&2
+exit /b 2
+
+:build
+rem blapi.nsh from the include folder; BLAPI.dll and blctl.exe packed from bin\.
+echo run.cmd: building the %arch% installer with %makensis% into %work%
+"%makensis%" /V2 /WX %target% "/DBLAPI_BIN=%blapi%\bin" "/DBLAPI_INCLUDE=%blapi%\include" "/DOUTFILE=%work%\example-installer.exe" "%here%installer.nsi"
+if errorlevel 1 echo run.cmd: makensis could not build installer.nsi>&2& exit /b 2
+copy /y "%here%cases.ini" "%work%\cases.ini" >nul
+if errorlevel 1 echo run.cmd: could not copy into %work%>&2& exit /b 2
+rem Each case installs into its folder: a folder left by an earlier run would satisfy expect.file.
+if exist "%work%\cases\" rmdir /s /q "%work%\cases"
+"%kit%\run-cases.exe" "%work%\cases.ini" --keep "%work%\cases" --junit "%work%\report.xml"%options% -- "%work%\example-installer.exe"
+set "status=%errorlevel%"
+echo run.cmd: the report is %work%\report.xml
+exit /b %status%
+
+rem Sets makensis from an NSIS registry key's default value (NSIS's folder), where the file is.
+:registered_nsis
+for /f "tokens=2*" %%a in ('reg query "%~1" /ve 2^>nul') do if "%%a"=="REG_SZ" if exist "%%b\makensis.exe" set "makensis=%%b\makensis.exe"
+exit /b 0
