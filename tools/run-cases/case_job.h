@@ -63,6 +63,13 @@ bool ForeignManager(const CaseJob& job, const std::string& kitsManager, std::str
 void WaitForLeftManagers(const CaseJob& job, const std::string& kitsManager,
                          unsigned long long since);
 
+// A run that was killed between creating a process and recording it left that process outside its
+// job and its record: it is the process whose parent had the run's id, created from the moment the
+// record says the run began to start one, while no later process held that id. Each such process
+// is ended; any other process whose parent had that id, created since the run began, that the
+// record does not list is kept and named with how to end it. One line each for `*lines`.
+void EndUnrecordedProcesses(const RunRecord& left, std::vector<std::string>* lines);
+
 // Ends the recorded process when it still runs with the recorded creation time (a process id is
 // reused once its process has gone): true then, with its program in `*program`.
 bool EndRecordedProcess(const RecordedProcess& process, std::string* program);
