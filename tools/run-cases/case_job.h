@@ -4,7 +4,8 @@
 // (JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE), so a kit that is killed takes them with it; at a case's
 // end the kit ends them itself. A process is started suspended, written into the run record with
 // its creation time, put in the job and only then resumed: none runs unrecorded or outside the
-// job. The job is also how the kit tells its managers from a user's own: a manager outside it is
+// job. The record says beforehand that a start begins, so that a kit killed between the creation
+// and the record leaves a suspended process that the next run can still find and end. The job is also how the kit tells its managers from a user's own: a manager outside it is
 // not the kit's, whatever its program is called, and the kit never ends it.
 #pragma once
 
