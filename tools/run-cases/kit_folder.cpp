@@ -11,8 +11,9 @@
 namespace run_cases {
 namespace {
 
-// The file that marks a folder as one a run of the kit made, holding that run's mark.
-const wchar_t kMarkFile[] = L"run-cases-folder";
+// The file that marks a folder as one a run of the kit made, holding that run's mark. Its name has
+// a blank, which no case's folder beside it can have (case_folders.h).
+const wchar_t kMarkFile[] = L"run-cases folder";
 // The versions of a record whose folders are marked: today's only.
 const int kFirstMarkingVersion = 2;
 // How many other names a work folder may take when its own is there already.

@@ -234,7 +234,7 @@ std::string RecordedFolder(const std::string& record) {
 
 // The file that marks a folder as the kit's, and what it holds for the run `kit` (pid, then its
 // creation time): the form the kit writes.
-std::string MarkPath(const std::string& folder) { return folder + "\\run-cases-folder"; }
+std::string MarkPath(const std::string& folder) { return folder + "\\run-cases folder"; }
 std::string MarkOf(DWORD kit, unsigned long long created) {
   return "run-cases made this folder for its run " + std::to_string(kit) + " " +
          std::to_string(created) + "\r\n";
@@ -504,11 +504,14 @@ TEST_F(RunCasesTest, TemporaryFolderOfTheSameNameIsKeptAndANewOneMade) {
   WriteFile(planted + "\\theirs.txt", "not the kit's");
   WriteFile(planted + "-2", "not the kit's either");
   std::string made = planted + "-3";
-  Cases("[where]\nargs = words {case}\nexpect.output = [" + made + "\\where]\n");
+  // A case whose folder has the mark's name but for its blank runs beside the mark.
+  Cases("[where]\nargs = words {case}\nexpect.output = [" + made +
+        "\\where]\n[run-cases-folder]\nargs = exit 0\n");
   ResumeThread(kit.info.hThread);
   KitRun run = Finish(kit);
   EXPECT_EQ(run.exitCode, 0u) << run.output;
   EXPECT_TRUE(Contains(run.output, "PASS where (")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "PASS run-cases-folder (")) << run.output;
   EXPECT_TRUE(FileExists(planted + "\\theirs.txt"));
   EXPECT_TRUE(FileExists(planted + "-2"));
   EXPECT_FALSE(FileExists(made));
