@@ -23,7 +23,10 @@ bool DeleteSettings();
 
 struct StoredValue {
   DWORD type;
-  std::string data;  // the bytes as stored
+  std::string data;  // the bytes as the library reads them (the ANSI calls on Windows)
+  // The bytes as the registry holds them (the wide calls on Windows: a text is its UTF-16 bytes);
+  // the same as `data` on the host, whose stand-in has one view.
+  std::string held;
 };
 
 // Creates the key and any missing parents.
@@ -39,6 +42,11 @@ void PutNumber(const std::string& path, const std::string& name, DWORD number);
 
 // A REG_SZ stored with its terminator.
 void PutText(const std::string& path, const std::string& name, const std::string& text);
+
+// Creates the key if needed and stores exactly `held` as the value as the registry holds it (the
+// wide call on Windows: a text is given as its UTF-16 bytes, any length).
+void PutHeldValue(const std::string& path, const std::string& name, DWORD type,
+                  const std::string& held);
 
 bool KeyExists(const std::string& path);
 

@@ -12,6 +12,11 @@ void PutValue(const std::string& path, const std::string& name, DWORD type,
   platform_test::PutRegistryValue(path, name, type, data);
 }
 
+void PutHeldValue(const std::string& path, const std::string& name, DWORD type,
+                  const std::string& held) {
+  platform_test::PutRegistryValue(path, name, type, held);
+}
+
 bool KeyExists(const std::string& path) { return platform_test::RegistryKeyExists(path); }
 
 std::optional<StoredValue> GetValue(const std::string& path, const std::string& name) {
@@ -19,7 +24,7 @@ std::optional<StoredValue> GetValue(const std::string& path, const std::string& 
   if (!value) {
     return std::nullopt;
   }
-  return StoredValue{value->type, value->data};
+  return StoredValue{value->type, value->data, value->data};
 }
 
 void DeleteTree(const std::string& path) { platform_test::RemoveRegistryTree(path); }

@@ -28,6 +28,24 @@ RegistryKey CreateKey(const std::string& path) {
   return key;
 }
 
+std::wstring Wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+
+// The value's bytes in one view: the ANSI call (as the library reads it) or the wide one (as the
+// registry holds it). False when it cannot be read.
+template <typename Char, typename Query>
+bool QueryBytes(HKEY key, const std::basic_string<Char>& name, Query query, DWORD* type,
+                std::string* bytes) {
+  DWORD size = 0;
+  LSTATUS status = query(key, name.c_str(), nullptr, type, nullptr, &size);
+  bytes->clear();
+  if (status == ERROR_SUCCESS && size > 0) {
+    std::vector<BYTE> data(size);
+    status = query(key, name.c_str(), nullptr, type, data.data(), &size);
+    bytes->assign(data.begin(), data.begin() + size);
+  }
+  return status == ERROR_SUCCESS;
+}
+
 }  // namespace
 
 void PutKey(const std::string& path) { CreateKey(path).Close(); }
@@ -49,6 +67,24 @@ void PutValue(const std::string& path, const std::string& name, DWORD type,
   }
 }
 
+void PutHeldValue(const std::string& path, const std::string& name, DWORD type,
+                  const std::string& held) {
+  // Two bytes other than zero after the data: the wide call, too, adds a terminator to a text
+  // whose next UTF-16 unit is zero.
+  std::vector<BYTE> bytes(held.begin(), held.end());
+  bytes.push_back('X');
+  bytes.push_back('X');
+  LSTATUS status = RegSetValueExW(CreateKey(path).Get(), Wide(name).c_str(), 0, type, bytes.data(),
+                                  static_cast<DWORD>(held.size()));
+  if (status != ERROR_SUCCESS) {
+    Fail("setting a value in", path, status);
+  }
+  std::optional<StoredValue> stored = GetValue(path, name);
+  if (!stored || stored->type != type || stored->held != held) {
+    Fail("storing the value as given in", path, ERROR_SUCCESS);
+  }
+}
+
 bool KeyExists(const std::string& path) {
   RegistryKey key;
   return RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, key.Receive()) ==
@@ -57,18 +93,15 @@ bool KeyExists(const std::string& path) {
 
 std::optional<StoredValue> GetValue(const std::string& path, const std::string& name) {
   RegistryKey key;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, key.Receive()) != ERROR_SUCCESS) {
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, Wide(path).c_str(), 0, KEY_READ, key.Receive()) !=
+      ERROR_SUCCESS) {
     return std::nullopt;
   }
-  StoredValue value{REG_NONE, {}};
-  DWORD size = 0;
-  LSTATUS status = RegQueryValueExA(key.Get(), name.c_str(), nullptr, &value.type, nullptr, &size);
-  if (status == ERROR_SUCCESS && size > 0) {
-    std::vector<BYTE> bytes(size);
-    status = RegQueryValueExA(key.Get(), name.c_str(), nullptr, &value.type, bytes.data(), &size);
-    value.data.assign(bytes.begin(), bytes.begin() + size);
-  }
-  if (status != ERROR_SUCCESS) {
+  StoredValue value{REG_NONE, {}, {}};
+  DWORD heldType = REG_NONE;
+  if (!QueryBytes(key.Get(), Wide(name), RegQueryValueExW, &heldType, &value.held) ||
+      !QueryBytes(key.Get(), name, RegQueryValueExA, &value.type, &value.data) ||
+      heldType != value.type) {
     return std::nullopt;
   }
   return value;

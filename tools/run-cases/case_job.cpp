@@ -131,6 +131,18 @@ bool CaseJob::Create(std::string* error) {
 bool CaseJob::StartSuspended(const wchar_t* application, const std::wstring& commandLine,
                              BOOL inherit, DWORD flags, STARTUPINFOW* startup,
                              PROCESS_INFORMATION* process, std::string* error) {
+  // The moment the start begins, recorded before the process exists: a kit killed after the
+  // process is created and before it is recorded and in the job leaves a process outside the job,
+  // which the next run finds by its parent and this moment (EndUnrecordedProcesses).
+  std::string problem;
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  record_->starting = TimeNumber(now);
+  if (!WriteRecord(*record_, &problem)) {
+    record_->starting = 0;
+    *error = problem;
+    return false;
+  }
   BOOL started = FALSE;
   // Asked again when Wine refuses it with ERROR_INTERNAL_ERROR, as it does now and then on a
   // loaded machine and not when asked again.
@@ -145,13 +157,13 @@ bool CaseJob::StartSuspended(const wchar_t* application, const std::wstring& com
       Sleep(200);
     }
   }
+  record_->starting = 0;  // the next write drops it: the process, if any, is recorded then
   if (!started) {
     *error = SystemError(
         "cannot start " + (application != nullptr ? ShownAnsi(application) : "the program"),
         GetLastError());
     return false;
   }
-  std::string problem;
   record_->processes.push_back({process->dwProcessId, CreationTime(process->hProcess)});
   bool recorded = WriteRecord(*record_, &problem);
   BOOL inJob = FALSE;
@@ -287,6 +299,60 @@ void WaitForLeftManagers(const CaseJob& job, const std::string& kitsManager,
       return;
     }
     Sleep(kPollMs);
+  }
+}
+
+namespace {
+
+// How long after the recorded moment a process the kit began to start may have been created (the
+// start is asked three times at most, 200 ms apart, on a loaded machine), and how much earlier its
+// creation time may read than the moment the kit took just before.
+const unsigned long long kStartingBound = 30ull * 10000000ull;
+const unsigned long long kClockSlack = 1ull * 10000000ull;
+
+unsigned long long CreationTimeOf(DWORD processId) {
+  KernelHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+  return process.IsValid() ? CreationTime(process.Get()) : 0;
+}
+
+}  // namespace
+
+void EndUnrecordedProcesses(const RunRecord& left, std::vector<std::string>* lines) {
+  const DWORD kit = left.kit.processId;
+  // A process that holds the kit's id now and began before a child did is that child's parent
+  // (not the kit itself, which has ended, though a handle may keep its times readable).
+  unsigned long long holderCreated = kit != GetCurrentProcessId() ? CreationTimeOf(kit) : 0;
+  if (holderCreated == left.kit.created) {
+    holderCreated = 0;
+  }
+  for (const manager_processes::ListedProcess& listed : manager_processes::ListedProcesses()) {
+    if (listed.parentId != kit || listed.processId == GetCurrentProcessId()) {
+      continue;
+    }
+    unsigned long long created = CreationTimeOf(listed.processId);
+    bool recorded = false;
+    for (const RecordedProcess& process : left.processes) {
+      recorded = recorded || (process.processId == listed.processId && process.created == created);
+    }
+    if (created == 0 || created < left.kit.created || recorded ||
+        (holderCreated != 0 && holderCreated <= created)) {
+      continue;  // gone, older than the run, already ended, or another process's child
+    }
+    // Created while the run was starting a process (it held the id then), and whose parent has
+    // not held the id since: the process it was starting.
+    bool starting = left.starting != 0 && created + kClockSlack >= left.starting &&
+                    created <= left.starting + kStartingBound;
+    std::string program;
+    if (starting && EndRecordedProcess({listed.processId, created}, &program)) {
+      lines->push_back("ended process " + std::to_string(listed.processId) + " (" +
+                       ProgramText(program) + ") that it started");
+    } else if (!starting) {
+      lines->push_back("kept process " + std::to_string(listed.processId) + " (" +
+                       ProgramText(manager_processes::ProgramOfProcess(listed.processId)) +
+                       "), whose parent had that run's process id " + std::to_string(kit) +
+                       " but which its record does not list: end it (taskkill /PID " +
+                       std::to_string(listed.processId) + " /F) if it is one the run left");
+    }
   }
 }
 

@@ -4,7 +4,8 @@
 // (JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE), so a kit that is killed takes them with it; at a case's
 // end the kit ends them itself. A process is started suspended, written into the run record with
 // its creation time, put in the job and only then resumed: none runs unrecorded or outside the
-// job. The job is also how the kit tells its managers from a user's own: a manager outside it is
+// job. The record says beforehand that a start begins, so that a kit killed between the creation
+// and the record leaves a suspended process that the next run can still find and end. The job is also how the kit tells its managers from a user's own: a manager outside it is
 // not the kit's, whatever its program is called, and the kit never ends it.
 #pragma once
 
@@ -66,6 +67,13 @@ bool ForeignManager(const CaseJob& job, const std::string& kitsManager, std::str
 // Nothing is ended here: what stays is refused as any manager that is not the kit's.
 void WaitForLeftManagers(const CaseJob& job, const std::string& kitsManager,
                          unsigned long long since);
+
+// A run that was killed between creating a process and recording it left that process outside its
+// job and its record: it is the process whose parent had the run's id, created from the moment the
+// record says the run began to start one, while no later process held that id. Each such process
+// is ended; any other process whose parent had that id, created since the run began, that the
+// record does not list is kept and named with how to end it. One line each for `*lines`.
+void EndUnrecordedProcesses(const RunRecord& left, std::vector<std::string>* lines);
 
 // Ends the recorded process when it still runs with the recorded creation time (a process id is
 // reused once its process has gone): true then, with its program in `*program`.

@@ -12,6 +12,7 @@
 #include "case_job.h"
 #include "case_run.h"
 #include "junit_report.h"
+#include "kit_folder.h"
 #include "kit_output.h"
 #include "run_record.h"
 #include "system_error.h"
@@ -296,19 +297,14 @@ bool RecoverLeftRun(const CaseJob& job, const std::string& kitsManager, std::str
                       ") that it started");
     }
   }
+  EndUnrecordedProcesses(left, &lines);
   WaitForLeftManagers(job, kitsManager, left.kit.created);
   if (!RestoreSettings(left, error)) {
     *error = "cannot put back the settings saved by a run that did not finish: " + *error;
     return false;
   }
-  for (const std::string& folder : left.folders) {
-    std::wstring path = WideOf(folder);
-    bool existed = GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-    if (existed && RemoveFolderTree(path)) {
-      lines.push_back("removed its temporary folder " + run_lock::AnsiText(folder));
-    } else if (existed) {
-      lines.push_back("cannot remove all of its temporary folder " + run_lock::AnsiText(folder));
-    }
+  for (const std::string& line : RemoveLeftFolders(left)) {
+    lines.push_back(line);
   }
   if (!RemoveRecord(error)) {
     return false;
@@ -429,14 +425,25 @@ int Run(const Options& options) {
   if (!StartRecord(record.caseFile, &record, &error)) {
     return BadUse(error);
   }
-  if (options.keepFolder.empty()) {
+  // The temporary folder is made new and marked (another name when today's is there already), its
+  // cases' folders checked again for their length; a --keep folder is the user's, and reused.
+  std::string workError;
+  bool workMade = !options.keepFolder.empty() || MakeKitFolder(record.kit, &work, &workError);
+  if (options.keepFolder.empty() && workMade) {
     record.folders.push_back(Utf8Of(work));
+    folders.clear();
+    if (!CaseFolders(cases, options, work, &folders, &error)) {
+      RemoveKitFolder(work, FolderMark(record.kit));
+      return BadUse(ShownAnsi(caseFile) + ": " + error);
+    }
   }
   if (!WriteRecord(record, &error)) {
+    RemoveKitFolder(work, FolderMark(record.kit));
     return BadUse(error);
   }
   if (!job.Create(&error)) {
     std::string ignored;
+    RemoveKitFolder(work, FolderMark(record.kit));
     RemoveRecord(&ignored);
     return BadUse(error);
   }
@@ -445,8 +452,9 @@ int Run(const Options& options) {
   g_record = &record;
   SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 
-  std::string workError;
-  bool workMade = MakeFolder(work, &workError);
+  if (!options.keepFolder.empty()) {
+    workMade = MakeFolder(work, &workError);
+  }
   if (!workMade) {
     PrintError("run-cases: " + workError);
   }
@@ -498,8 +506,8 @@ int Run(const Options& options) {
       RemoveDirectoryW(folders[i].c_str());
     }
   }
-  if (options.keepFolder.empty()) {
-    RemoveFolderTree(work);
+  if (options.keepFolder.empty() && workMade) {
+    RemoveOwnFolder(work, FolderMark(record.kit));
   }
 
   int status = !workMade ? kBadUse : failed == 0 ? kAllPassed : kSomeFailed;

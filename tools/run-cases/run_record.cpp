@@ -20,9 +20,12 @@ namespace {
 //   kit <pid> <created>        started <text>        case file <path>
 //   key <path under HKEY_CURRENT_USER> existed|created
 //   value <section> <name> absent        value <section> <name> <type> <bytes in hexadecimal>
-//   folder <path>              process <pid> <created>
-// Paths are UTF-8; neither a path nor a value's name can hold a tab or a line end.
-const char kHeader[] = "run-cases run record 1";
+//   folder <path>              process <pid> <created>        starting <time>
+// Paths are UTF-8; neither a path nor a value's name can hold a tab or a line end. Version 1 held
+// the values as the ANSI calls read them and had no starting line; it is still read.
+const char kHeaderStart[] = "run-cases run record ";
+const int kVersion = 2;
+const int kOldestVersion = 1;
 
 bool FromHex(const std::string& text, std::string* bytes) {
   if (text.size() % 2 != 0) {
@@ -112,7 +115,7 @@ LONG DeleteKeyIfEmpty(const std::string& key) {
 }
 
 std::string RecordText(const RunRecord& record) {
-  std::string text = std::string(kHeader) + "\n";
+  std::string text = kHeaderStart + std::to_string(record.version) + "\n";
   text += "kit\t" + std::to_string(record.kit.processId) + "\t" +
           std::to_string(record.kit.created) + "\n";
   text += "started\t" + record.started + "\n";
@@ -134,6 +137,9 @@ std::string RecordText(const RunRecord& record) {
   for (const RecordedProcess& process : record.processes) {
     text += "process\t" + std::to_string(process.processId) + "\t" +
             std::to_string(process.created) + "\n";
+  }
+  if (record.starting != 0) {
+    text += "starting\t" + std::to_string(record.starting) + "\n";
   }
   return text;
 }
@@ -176,7 +182,13 @@ bool ParseValue(const std::vector<std::string>& fields, RunRecord* record) {
 // nothing and is kept.
 bool ParseRecord(const std::string& text, RunRecord* record, std::string* problem) {
   std::vector<std::string> lines = SplitText(text, "\n");
-  if (lines.empty() || lines[0] != kHeader) {
+  record->version = 0;
+  for (int version = kOldestVersion; version <= kVersion && !lines.empty(); ++version) {
+    if (lines[0] == kHeaderStart + std::to_string(version)) {
+      record->version = version;
+    }
+  }
+  if (record->version == 0) {
     *problem = "not a run record of run-cases";
     return false;
   }
@@ -218,6 +230,8 @@ bool ParseRecord(const std::string& text, RunRecord* record, std::string* proble
       RecordedProcess process;
       understood = ParseProcess(fields, &process);
       record->processes.push_back(process);
+    } else if (kind == "starting" && record->version >= 2 && fields.size() == 2) {
+      understood = ParseDecimal(fields[1], &record->starting);
     }
     if (!understood) {
       *problem = "line " + std::to_string(i + 1) + " is not understood";
@@ -236,12 +250,6 @@ bool ParseRecord(const std::string& text, RunRecord* record, std::string* proble
     return false;
   }
   return true;
-}
-
-// Long paths too: a folder nested deeper than MAX_PATH is still removed.
-std::wstring LongForm(const std::wstring& path) {
-  bool drivePath = path.size() > 2 && path[1] == L':' && (path[2] == L'\\' || path[2] == L'/');
-  return drivePath ? L"\\\\?\\" + path : path;
 }
 
 }  // namespace
@@ -272,7 +280,7 @@ bool StartRecord(const std::string& caseFile, RunRecord* record, std::string* er
   for (const SettingName& setting : CaseSettings()) {
     StoredValue value;
     LONG status = 0;
-    if (!ReadStoredValue(setting, &value, &status)) {
+    if (!ReadHeldValue(setting, &value, &status)) {
       *error = SystemError(std::string("cannot read ") + setting.section + "\\" + setting.name,
                            static_cast<DWORD>(status));
       return false;
@@ -350,7 +358,10 @@ RecordFound ReadRecord(RunRecord* record, std::string* error) {
 bool RestoreSettings(const RunRecord& record, std::string* error) {
   for (size_t i = 0; i < record.values.size() && i < CaseSettings().size(); ++i) {
     const SettingName& setting = CaseSettings()[i];
-    LONG status = WriteStoredValue(setting, record.values[i]);
+    // As the record was written: today's as the registry holds them, version 1's in the library's
+    // view, through the calls that read them.
+    LONG status = record.version >= 2 ? WriteHeldValue(setting, record.values[i])
+                                      : WriteStoredValue(setting, record.values[i]);
     if (status != ERROR_SUCCESS) {
       *error = SystemError(std::string("cannot restore ") + setting.section + "\\" + setting.name,
                            static_cast<DWORD>(status));
@@ -377,53 +388,6 @@ bool RemoveRecord(std::string* error) {
     return false;
   }
   return true;
-}
-
-bool RemoveFolderTree(const std::wstring& folder) {
-  std::wstring root = LongForm(folder);
-  DWORD attributes = GetFileAttributesW(root.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    DWORD status = GetLastError();
-    return status == ERROR_FILE_NOT_FOUND || status == ERROR_PATH_NOT_FOUND;
-  }
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
-      (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-    // Not a folder of the kit's (or a link put in its place): only the entry itself goes.
-    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? RemoveDirectoryW(root.c_str()) != 0
-                                                        : DeleteFileW(root.c_str()) != 0;
-  }
-  // Depth first without recursion: a folder's depth is bounded only by the path's length.
-  std::vector<std::pair<std::wstring, bool>> pending = {{root, false}};
-  while (!pending.empty()) {
-    if (pending.back().second) {
-      RemoveDirectoryW(pending.back().first.c_str());
-      pending.pop_back();
-      continue;
-    }
-    pending.back().second = true;
-    std::wstring parent = pending.back().first;
-    WIN32_FIND_DATAW found;
-    FileHandle search(FindFirstFileW((parent + L"\\*").c_str(), &found));
-    for (BOOL more = search.IsValid(); more; more = FindNextFileW(search.Get(), &found)) {
-      std::wstring name = found.cFileName;
-      if (name == L"." || name == L"..") {
-        continue;
-      }
-      std::wstring path = parent + L"\\" + name;
-      bool folderEntry = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-      if (folderEntry && (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
-        pending.emplace_back(path, false);
-      } else if (folderEntry) {
-        RemoveDirectoryW(path.c_str());  // the junction or link, not what it leads to
-      } else {
-        if ((found.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
-          SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        }
-        DeleteFileW(path.c_str());
-      }
-    }
-  }
-  return GetFileAttributesW(root.c_str()) == INVALID_FILE_ATTRIBUTES;
 }
 
 std::string Utf8Of(const std::wstring& text) {

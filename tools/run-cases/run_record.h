@@ -1,11 +1,13 @@
 // The record of a run, kept in one place for each user (run-record beside the lock, in
 // <LocalAppData>\BLAPI\run-cases) whatever the case file: the user's own settings exactly as they
-// were (each value's type and bytes, or its absence, and which of the settings' keys existed), the
-// kit's process with its start, the case file, its temporary folder and every process it started
-// with that process's creation time. Written before anything changes and again before each
-// process the kit starts runs, always through a temporary file and a move, so that the file is
-// there whole or not at all; removed once the settings are back. A run that was killed leaves it,
-// and the next run, of any case file, puts everything back from it first.
+// were (each value's type and bytes as the registry holds them, or its absence, and which of the
+// settings' keys existed), the kit's process with its start, the case file, its temporary folder
+// and every process it started with that process's creation time. Written before anything
+// changes, before each process the kit starts is created (the moment it begins, so that a process
+// created just before a kill can still be found) and again before it runs, always through a
+// temporary file and a move, so that the file is there whole or not at all; removed once the
+// settings are back. A run that was killed leaves it, and the next run, of any case file, puts
+// everything back from it first.
 #pragma once
 
 #include "stored_value.h"
@@ -23,6 +25,9 @@ struct RecordedProcess {
 };
 
 struct RunRecord {
+  // 2 since the values are kept as the registry holds them and the folders are marked; a record of
+  // version 1 holds the values in the library's view (the ANSI calls) and is put back so.
+  int version = 2;
   RecordedProcess kit;
   std::string started;   // "YYYY-MM-DD HH:MM:SS UTC"
   std::string caseFile;  // UTF-8
@@ -31,6 +36,8 @@ struct RunRecord {
   std::vector<StoredValue> values;   // in the order of CaseSettings()
   std::vector<std::string> folders;  // the run's temporary folders, UTF-8
   std::vector<RecordedProcess> processes;
+  // When the kit began to start a process it has not recorded yet (a FILETIME as a number), or 0.
+  unsigned long long starting = 0;
 };
 
 // <LocalAppData>\BLAPI\run-cases\run-record; empty when the profile's folder is not known.
@@ -53,10 +60,6 @@ bool RestoreSettings(const RunRecord& record, std::string* error);
 
 // Deletes the record file. False with a message.
 bool RemoveRecord(std::string* error);
-
-// Removes a folder with everything in it, never following a reparse point (a link or junction in
-// it is removed itself, not what it leads to). True when the folder is gone (or never was).
-bool RemoveFolderTree(const std::wstring& folder);
 
 // Text between the system's wide characters and UTF-8 (the record's text).
 std::string Utf8Of(const std::wstring& text);

@@ -1,6 +1,9 @@
-// The four settings a case may change, as the registry holds them: Core's "BrimletPath" and the
-// three listener flags, each a type with its bytes or absent. Read, stored and compared raw, so
-// that a user's own values come back exactly as they were.
+// The four settings a case may change: Core's "BrimletPath" and the three listener flags, each a
+// type with its bytes or absent, in one of two views. The user's own values are saved and put
+// back as the registry holds them (the wide calls: a text is its UTF-16 bytes, whatever its
+// characters and length), so that they come back exactly as they were. A case's own settings
+// (`text:`, `hex:`) and what a case expects are in the library's view, the ANSI calls, since they
+// say what the library reads.
 #pragma once
 
 #include <windows.h>
@@ -41,10 +44,16 @@ const std::vector<SettingName>& CaseSettings();
 SettingName ListenerSetting(int listener);
 SettingName PathSetting();
 
-// The value as it stands now (absent also when the key does not exist). False, with `*error` the
-// registry's status, when it cannot be read.
+// In the library's view (the ANSI calls). The value as it stands now (absent also when the key
+// does not exist). False, with `*error` the registry's status, when it cannot be read.
 bool ReadStoredValue(const SettingName& setting, StoredValue* value, LONG* error);
-// Stores the value exactly (creating the key), or deletes it when absent. The registry's status.
+// In the library's view: stores the value exactly (creating the key), or deletes it when absent.
+// The registry's status.
 LONG WriteStoredValue(const SettingName& setting, const StoredValue& value);
+
+// The same as the registry holds the value (the wide calls): the user's own values, saved before a
+// run and put back after it.
+bool ReadHeldValue(const SettingName& setting, StoredValue* value, LONG* error);
+LONG WriteHeldValue(const SettingName& setting, const StoredValue& value);
 
 }  // namespace run_cases

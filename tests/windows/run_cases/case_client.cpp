@@ -10,6 +10,8 @@
 //   start-stop          start the manager, ask its status and stop it through BLAPI, printing
 //                       each result's name; exit with 0 when all were BL_OK
 //   touch PATH          create the file PATH, then exit with 0
+//   spawn-sleeper MS    start a copy of itself that sleeps MS, print "sleeper pid=<its id>" and
+//                       exit with 0 at once (the copy's parent is then a process that has ended)
 //   typed               print the four settings as the registry holds them (type and bytes), then
 //                       what BLAPI reads of each listener and its start, each with the last error
 #include <blapi.h>
@@ -148,6 +150,28 @@ int PrintTyped() {
   return 0;
 }
 
+int SpawnSleeper(const char* milliseconds) {
+  char self[MAX_PATH];
+  DWORD length = GetModuleFileNameA(nullptr, self, sizeof self);
+  if (length == 0 || length >= sizeof self) {
+    std::printf("cannot find its own path: %lu\n", GetLastError());
+    return 1;
+  }
+  std::string commandLine = std::string("\"") + self + "\" sleep " + milliseconds;
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessA(self, &commandLine[0], nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr,
+                      nullptr, &startup, &process)) {
+    std::printf("cannot start a sleeper: %lu\n", GetLastError());
+    return 1;
+  }
+  std::printf("sleeper pid=%lu\n", process.dwProcessId);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -196,6 +220,9 @@ int main(int argc, char** argv) {
   }
   if (action == "touch" && argc == 3) {
     return Touch(argv[2]);
+  }
+  if (action == "spawn-sleeper" && argc == 3) {
+    return SpawnSleeper(argv[2]);
   }
   if (action == "typed") {
     return PrintTyped();

@@ -7,7 +7,7 @@
 #include "support/reference_manager_process.h"
 
 #include <blapi.h>
-#include <manager/manager_settings.h>
+#include <manager_settings.h>
 #include <manager_processes.h>
 #include <run_lock.h>
 

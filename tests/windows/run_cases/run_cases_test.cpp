@@ -42,12 +42,27 @@ bool RecordExists() { return GetFileAttributesW(RecordPath().c_str()) != INVALID
 std::string CoreKey() { return test_registry::SectionKey(manager_settings::kCoreSection); }
 std::string ListenerKey() { return test_registry::SectionKey(manager_settings::kListenerSection); }
 
-// The user's own settings of the settings tests: a path of their own, a listener stored as text,
-// one as a number of odd size and one without a value.
+// A text as the registry holds it: its UTF-16 bytes, little-endian.
+std::string HeldText(const std::wstring& text) {
+  std::string bytes;
+  for (wchar_t c : text) {
+    bytes += static_cast<char>(c & 0xFF);
+    bytes += static_cast<char>((c >> 8) & 0xFF);
+  }
+  return bytes;
+}
+
+// The user's own settings of the settings tests, as programs store them with the wide calls: a
+// path outside the ANSI code page, a listener stored as text, one as a number of odd size, and a
+// text of an odd number of bytes ("1€中" cut to 5).
 void PutOwnSettings() {
-  test_registry::PutText(CoreKey(), "BrimletPath", "C:\\Program Files\\Own\\manager.exe");
+  test_registry::PutHeldValue(
+      CoreKey(), "BrimletPath", REG_SZ,
+      HeldText(std::wstring(L"C:\\\u041f\u0443\u0442\u044c\\\u4e2d\\mgr.exe") + L'\0'));
   test_registry::PutValue(ListenerKey(), "Local", REG_SZ, test_registry::Raw(" 7\0"));
   test_registry::PutValue(ListenerKey(), "Modem", REG_DWORD, test_registry::Raw("\x01\x00"));
+  test_registry::PutHeldValue(ListenerKey(), "Network", REG_SZ,
+                              HeldText(L"1\u20ac\u4e2d").substr(0, 5));
 }
 
 struct Snapshot {
@@ -69,6 +84,7 @@ void ExpectSameSettings(const Snapshot& before, const Snapshot& after) {
     ASSERT_EQ(before.values[i].has_value(), after.values[i].has_value()) << "value " << i;
     if (before.values[i]) {
       EXPECT_EQ(before.values[i]->type, after.values[i]->type) << "value " << i;
+      EXPECT_EQ(before.values[i]->held, after.values[i]->held) << "value " << i;
       EXPECT_EQ(before.values[i]->data, after.values[i]->data) << "value " << i;
     }
   }
@@ -139,6 +155,29 @@ TEST_F(RunCasesTest, OwnSettingsComeBackByteForByteAlsoAfterATimeOut) {
   EXPECT_FALSE(RecordExists());
 }
 
+// Values as programs store them with the wide calls, in any characters and of any length, each
+// put back exactly after a plain passing run that changed them all.
+TEST_F(RunCasesTest, OwnValuesComeBackAsTheRegistryHoldsThem) {
+  std::string multi = HeldText(std::wstring(L"\u4e2d\0\u0416\0\0", 5));
+  std::string binary;
+  for (int i = 0; i < 70000; ++i) {
+    binary += static_cast<char>(i * 7 + 1);
+  }
+  test_registry::PutHeldValue(CoreKey(), "BrimletPath", REG_EXPAND_SZ,
+                              HeldText(L"%ProgramFiles%\\\u00dcn\u00ef\\\u4e2d.exe"));
+  test_registry::PutHeldValue(ListenerKey(), "Local", REG_BINARY, binary);
+  test_registry::PutHeldValue(ListenerKey(), "Modem", REG_MULTI_SZ, multi);
+  test_registry::PutHeldValue(ListenerKey(), "Network", REG_SZ, "A");
+  Snapshot before = TakeSnapshot();
+  std::string cases = Cases(
+      "[changes them]\nlistener.Local = 0\nlistener.Modem = text:1\nlistener.Network = 1\n"
+      "args = store-path C:\\x.exe\nexpect.exit = 0\n");
+  KitRun run = RunKit({cases, "--", ClientPath()});
+  EXPECT_EQ(run.exitCode, 0u) << run.output;
+  ExpectSameSettings(before, TakeSnapshot());
+  EXPECT_FALSE(RecordExists());
+}
+
 // Waits up to `boundMs` for `done`; whether it came.
 template <typename Done>
 bool WaitFor(Done done, DWORD boundMs) {
@@ -163,6 +202,50 @@ std::string KitTemporaryFolder(DWORD kitProcessId) {
   return std::string(temp, length) + "run-cases-" + std::to_string(kitProcessId);
 }
 
+std::string ReadRecordText() {
+  std::string text;
+  FILE* file = _wfopen(RecordPath().c_str(), L"rb");
+  char buffer[256];
+  for (size_t got; file != nullptr && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+    text.append(buffer, got);
+  }
+  if (file != nullptr) {
+    std::fclose(file);
+  }
+  return text;
+}
+
+void WriteRecordText(const std::string& text) {
+  FILE* file = _wfopen(RecordPath().c_str(), L"wb");
+  ASSERT_NE(file, nullptr);
+  std::fwrite(text.data(), 1, text.size(), file);
+  std::fclose(file);
+}
+
+// The first folder a record names (its paths are UTF-8; the tests' are ASCII).
+std::string RecordedFolder(const std::string& record) {
+  size_t at = record.find("\nfolder\t");
+  if (at == std::string::npos) {
+    return "";
+  }
+  at += 8;
+  return record.substr(at, record.find('\n', at) - at);
+}
+
+// The file that marks a folder as the kit's, and what it holds for the run `kit` (pid, then its
+// creation time): the form the kit writes.
+std::string MarkPath(const std::string& folder) { return folder + "\\run-cases folder"; }
+std::string MarkOf(DWORD kit, unsigned long long created) {
+  return "run-cases made this folder for its run " + std::to_string(kit) + " " +
+         std::to_string(created) + "\r\n";
+}
+
+unsigned long long CreationTimeOf(HANDLE process) {
+  FILETIME times[4];
+  GetProcessTimes(process, &times[0], &times[1], &times[2], &times[3]);
+  return (static_cast<unsigned long long>(times[0].dwHighDateTime) << 32) | times[0].dwLowDateTime;
+}
+
 // The killed run's program has started the manager through BLAPI (so in the kit's job, and in
 // no record), and the next run starts at once, while the job is still ending them.
 TEST_F(RunCasesTest, KilledRunIsRestoredByARunOfAnotherCaseFileFromAnotherFolder) {
@@ -175,8 +258,11 @@ TEST_F(RunCasesTest, KilledRunIsRestoredByARunOfAnotherCaseFileFromAnotherFolder
   auto local = test_registry::GetValue(ListenerKey(), "Local");
   ASSERT_TRUE(local.has_value());
   EXPECT_EQ(local->type, static_cast<DWORD>(REG_DWORD));
-  std::string temporary = KitTemporaryFolder(kit.info.dwProcessId);
+  std::string temporary = RecordedFolder(ReadRecordText());
+  EXPECT_TRUE(Contains(temporary, "run-cases-" + std::to_string(kit.info.dwProcessId)))
+      << temporary;
   EXPECT_TRUE(FileExists(temporary));
+  EXPECT_TRUE(FileExists(MarkPath(temporary)));
   DWORD killed = kit.info.dwProcessId;
   TerminateProcess(kit.info.hProcess, 9);
   Finish(kit);
@@ -241,40 +327,41 @@ TEST_F(RunCasesTest, UnreadableRecordStopsTheRunAndIsKept) {
 // A record left behind as a killed run leaves it when its job could not end everything (the
 // system's server ended with it, say): the next run ends the listed process that still runs with
 // its recorded creation time and no other (a process id is reused), puts the recorded settings
-// back, and removes the listed folder with everything in it, but not what a link in it leads to.
+// back, and removes the listed folder that carries the run's mark with everything in it, but not
+// what a link in it leads to; a listed folder without the mark (any folder a record may name) is
+// named and kept with everything in it.
 TEST_F(RunCasesTest, LeftRecordEndsOnlyItsOwnProcessesAndRemovesItsFolder) {
   test_registry::PutText(CoreKey(), "BrimletPath", "C:\\left\\by\\the\\killed\\run.exe");
   StartedProgram listed = StartProgram(ClientPath(), "\"" + ClientPath() + "\" sleep 30000", true);
   StartedProgram reused = StartProgram(ClientPath(), "\"" + ClientPath() + "\" sleep 30000", true);
-  auto created = [](HANDLE process) {
-    FILETIME times[4];
-    GetProcessTimes(process, &times[0], &times[1], &times[2], &times[3]);
-    return (static_cast<unsigned long long>(times[0].dwHighDateTime) << 32) |
-           times[0].dwLowDateTime;
-  };
   std::string left = CaseFolder();
+  WriteFile(MarkPath(left), MarkOf(999999, 1));
   CreateDirectoryA((left + "\\case").c_str(), nullptr);
   WriteFile(left + "\\case\\output.txt", "output");
   std::string outside = CaseFolder();
   WriteFile(outside + "\\keep.txt", "the user's");
   bool linked = CreateSymbolicLinkA((left + "\\case\\link").c_str(), outside.c_str(),
                                     SYMBOLIC_LINK_FLAG_DIRECTORY) != 0;
+  // Not the kit's: no mark, another run's mark, a file.
+  std::string precious = CaseFolder();
+  WriteFile(precious + "\\keep.txt", "the user's");
+  std::string otherRuns = CaseFolder();
+  WriteFile(MarkPath(otherRuns), MarkOf(999999, 2));
+  std::string file = CaseFolder() + "\\a file";
+  WriteFile(file, "the user's");
   std::string listener = manager_settings::kListenerSection;
   std::string record =
-      "run-cases run record 1\nkit\t999999\t1\n"
+      "run-cases run record 2\nkit\t999999\t1\n"
       "started\t2027-01-01 00:00:00 UTC\ncase file\tC:\\left\\cases.ini\n"
       "value\tCore\tBrimletPath\tabsent\n"
       "value\t" +
       listener + "\tLocal\t4\t01000000\nvalue\t" + listener + "\tModem\tabsent\nvalue\t" +
-      listener + "\tNetwork\tabsent\nfolder\t" + left + "\nprocess\t" +
-      std::to_string(listed.info.dwProcessId) + "\t" +
-      std::to_string(created(listed.info.hProcess)) + "\nprocess\t" +
+      listener + "\tNetwork\tabsent\nfolder\t" + left + "\nfolder\t" + precious + "\nfolder\t" +
+      otherRuns + "\nfolder\t" + file + "\nprocess\t" + std::to_string(listed.info.dwProcessId) +
+      "\t" + std::to_string(CreationTimeOf(listed.info.hProcess)) + "\nprocess\t" +
       std::to_string(reused.info.dwProcessId) + "\t" +
-      std::to_string(created(reused.info.hProcess) + 1) + "\n";
-  FILE* file = _wfopen(RecordPath().c_str(), L"wb");
-  ASSERT_NE(file, nullptr);
-  std::fwrite(record.data(), 1, record.size(), file);
-  std::fclose(file);
+      std::to_string(CreationTimeOf(reused.info.hProcess) + 1) + "\n";
+  WriteRecordText(record);
 
   KitRun run = RunKit({Cases("[short]\nargs = exit 0\n"), "--", ClientPath()});
   EXPECT_EQ(run.exitCode, 0u) << run.output;
@@ -290,6 +377,12 @@ TEST_F(RunCasesTest, LeftRecordEndsOnlyItsOwnProcessesAndRemovesItsFolder) {
       << run.output;
   EXPECT_TRUE(Contains(run.output, "run-cases: removed its temporary folder " + left + "\n"))
       << run.output;
+  for (const std::string& kept : {precious, otherRuns, file}) {
+    EXPECT_TRUE(Contains(run.output, "run-cases: kept " + kept +
+                                         ", which its record names as its temporary folder: it "
+                                         "does not carry the mark of a folder that run made"))
+        << run.output;
+  }
   EXPECT_EQ(WaitForSingleObject(listed.info.hProcess, 10000), static_cast<DWORD>(WAIT_OBJECT_0));
   EXPECT_EQ(WaitForSingleObject(reused.info.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT));
   EXPECT_FALSE(test_registry::GetValue(CoreKey(), "BrimletPath").has_value());
@@ -299,10 +392,132 @@ TEST_F(RunCasesTest, LeftRecordEndsOnlyItsOwnProcessesAndRemovesItsFolder) {
   EXPECT_EQ(local->data, test_registry::NumberBytes(1));
   EXPECT_FALSE(FileExists(left));
   EXPECT_TRUE(FileExists(outside + "\\keep.txt")) << (linked ? "through a link" : "no link");
+  EXPECT_TRUE(FileExists(precious + "\\keep.txt"));
+  EXPECT_TRUE(FileExists(MarkPath(otherRuns)));
+  EXPECT_TRUE(FileExists(file));
   EXPECT_FALSE(RecordExists());
   TerminateProcess(reused.info.hProcess, 0);
   FinishProgram(listed, std::chrono::milliseconds(10000));
   FinishProgram(reused, std::chrono::milliseconds(10000));
+}
+
+// A record of the first version, as runs before this one wrote it: its values are put back as the
+// library's view (the ANSI calls) held them, and the folders it names, which that version did not
+// mark, are named and kept.
+TEST_F(RunCasesTest, RecordOfTheFirstVersionIsPutBackAsItWasWritten) {
+  std::string folder = CaseFolder();
+  WriteFile(folder + "\\keep.txt", "the user's");
+  std::string listener = manager_settings::kListenerSection;
+  // "C:\Café.exe" in the ANSI code page, with its terminator.
+  const std::string ansi("C:\\Caf\xe9.exe", 11);
+  std::string hex;
+  for (char c : ansi + '\0') {
+    char pair[3];
+    std::snprintf(pair, sizeof pair, "%02x", static_cast<unsigned char>(c));
+    hex += pair;
+  }
+  WriteRecordText(
+      "run-cases run record 1\nkit\t999999\t1\nstarted\t2027-01-01 00:00:00 UTC\n"
+      "case file\tC:\\old\\cases.ini\nvalue\tCore\tBrimletPath\t1\t" +
+      hex + "\nvalue\t" + listener + "\tLocal\tabsent\nvalue\t" + listener +
+      "\tModem\tabsent\nvalue\t" + listener + "\tNetwork\tabsent\nfolder\t" + folder + "\n");
+  KitRun run = RunKit({Cases("[short]\nargs = exit 0\n"), "--", ClientPath()});
+  EXPECT_EQ(run.exitCode, 0u) << run.output;
+  EXPECT_TRUE(Contains(run.output,
+                       "run-cases: restored the settings saved by run-cases (pid "
+                       "999999, C:\\old\\cases.ini"))
+      << run.output;
+  EXPECT_TRUE(Contains(run.output, "run-cases: kept " + folder + ", which its record names"))
+      << run.output;
+  EXPECT_TRUE(FileExists(folder + "\\keep.txt"));
+  wchar_t wide[32] = {};
+  int length = MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, wide, 32);
+  ASSERT_GT(length, 0);
+  auto path = test_registry::GetValue(CoreKey(), "BrimletPath");
+  ASSERT_TRUE(path.has_value());
+  EXPECT_EQ(path->type, static_cast<DWORD>(REG_SZ));
+  EXPECT_EQ(path->data, ansi + '\0');
+  EXPECT_EQ(path->held, HeldText(std::wstring(wide, length)));
+  EXPECT_FALSE(RecordExists());
+}
+
+// A kit killed after it created a process and before it recorded it leaves the process outside
+// its job and its record; its record says when it began to start one. The next run ends the
+// process whose parent had the run's id and that was created from then on, and names any other
+// child of that id with how to end it, keeping it; the run's exit status is its own cases'.
+TEST_F(RunCasesTest, ProcessCreatedBeforeItWasRecordedIsEndedWhenProvablyTheRuns) {
+  const struct {
+    long long startingOffsetSeconds;  // the record's starting line against the parent's start
+    bool ended;
+  } kRows[] = {{0, true}, {-60, false}};
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(row.startingOffsetSeconds);
+    StartedProgram parent =
+        StartProgram(ClientPath(), "\"" + ClientPath() + "\" spawn-sleeper 30000", true);
+    ASSERT_NE(parent.info.hProcess, nullptr);
+    unsigned long long created = CreationTimeOf(parent.info.hProcess);
+    DWORD parentId = parent.info.dwProcessId;
+    BlctlRun spawned = FinishProgram(parent, std::chrono::milliseconds(20000));
+    size_t at = spawned.out.find("sleeper pid=");
+    ASSERT_NE(at, std::string::npos) << spawned.out;
+    DWORD sleeper = static_cast<DWORD>(std::stoul(spawned.out.substr(at + 12)));
+    KernelHandle sleeping(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, sleeper));
+    ASSERT_TRUE(sleeping.IsValid());
+    std::string listener = manager_settings::kListenerSection;
+    unsigned long long starting =
+        created + static_cast<unsigned long long>(row.startingOffsetSeconds * 10000000LL);
+    WriteRecordText("run-cases run record 2\nkit\t" + std::to_string(parentId) + "\t" +
+                    std::to_string(created) +
+                    "\nstarted\t2027-01-01 00:00:00 UTC\ncase file\tC:\\left\\cases.ini\n"
+                    "value\tCore\tBrimletPath\tabsent\nvalue\t" +
+                    listener + "\tLocal\tabsent\nvalue\t" + listener + "\tModem\tabsent\nvalue\t" +
+                    listener + "\tNetwork\tabsent\nstarting\t" + std::to_string(starting) + "\n");
+
+    KitRun run = RunKit({Cases("[short]\nargs = exit 0\n"), "--", ClientPath()});
+    EXPECT_EQ(run.exitCode, 0u) << run.output;
+    std::string pid = std::to_string(sleeper);
+    if (row.ended) {
+      EXPECT_TRUE(Contains(run.output, "run-cases: ended process " + pid + " (")) << run.output;
+      EXPECT_EQ(WaitForSingleObject(sleeping.Get(), 10000), static_cast<DWORD>(WAIT_OBJECT_0));
+    } else {
+      EXPECT_TRUE(Contains(run.output, "run-cases: kept process " + pid + " (")) << run.output;
+      EXPECT_TRUE(Contains(run.output, "end it (taskkill /PID " + pid +
+                                           " /F) if it is one the "
+                                           "run left\n"))
+          << run.output;
+      EXPECT_EQ(WaitForSingleObject(sleeping.Get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    }
+    EXPECT_FALSE(RecordExists());
+    TerminateProcess(sleeping.Get(), 0);
+    WaitForSingleObject(sleeping.Get(), 10000);
+  }
+}
+
+// The temporary folder is made new: a folder of its name that is there already, with files the
+// kit did not make, is kept as it is, and so is a file of the next name; the run takes the first
+// name that is free and removes only that.
+TEST_F(RunCasesTest, TemporaryFolderOfTheSameNameIsKeptAndANewOneMade) {
+  StartedProgram kit = StartKit({folder_ + "\\cases.ini", "--", ClientPath()}, CREATE_SUSPENDED);
+  ASSERT_NE(kit.info.hProcess, nullptr);
+  std::string planted = KitTemporaryFolder(kit.info.dwProcessId);
+  CreateDirectoryA(planted.c_str(), nullptr);
+  WriteFile(planted + "\\theirs.txt", "not the kit's");
+  WriteFile(planted + "-2", "not the kit's either");
+  std::string made = planted + "-3";
+  // A case whose folder has the mark's name but for its blank runs beside the mark.
+  Cases("[where]\nargs = words {case}\nexpect.output = [" + made +
+        "\\where]\n[run-cases-folder]\nargs = exit 0\n");
+  ResumeThread(kit.info.hThread);
+  KitRun run = Finish(kit);
+  EXPECT_EQ(run.exitCode, 0u) << run.output;
+  EXPECT_TRUE(Contains(run.output, "PASS where (")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "PASS run-cases-folder (")) << run.output;
+  EXPECT_TRUE(FileExists(planted + "\\theirs.txt"));
+  EXPECT_TRUE(FileExists(planted + "-2"));
+  EXPECT_FALSE(FileExists(made));
+  DeleteFileA((planted + "\\theirs.txt").c_str());
+  RemoveDirectoryA(planted.c_str());
+  DeleteFileA((planted + "-2").c_str());
 }
 
 // A key that the run had to create goes again when it is empty at the end; a key that existed,
