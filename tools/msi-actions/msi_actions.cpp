@@ -147,9 +147,17 @@ UINT StartManager(MSIHANDLE install, const wchar_t* step) {
   wchar_t data[kDataCapacity];
   ReadProperty(install, L"CustomActionData", data, kDataCapacity);
   DWORD limitMs = DataNumber(data, L"start_seconds") * 1000;
+  wchar_t process[kProcessCapacity];
+  // A manager that runs (after a stop that failed, the rollback finds it so) is left as it is;
+  // nothing is sent to it.
+  DWORD running = ManagerProcessId();
+  if (running != 0) {
+    DescribeProcess(running, process, kProcessCapacity);
+    LogLine(install, L"%s: already running, %s", step, process);
+    return ERROR_SUCCESS;
+  }
   CallOutcome outcome = CallManager(ManagerCall::kStart, 0, 0, limitMs);
   wchar_t name[64];
-  wchar_t process[kProcessCapacity];
   switch (outcome.kind) {
     case CallOutcome::kAnswered:
       ResultName(outcome.code, name, 64);
@@ -233,7 +241,7 @@ extern "C" __declspec(dllexport) UINT WINAPI BlapiRemember(MSIHANDLE install) {
     LogLine(install, L"is the manager running: no answer within %lu s, %s", kStatusMs / 1000,
             process);
     ShowError(install,
-              L"The Brimlet Manager (%s) did not answer within %lu s: it may be hung. End it "
+              L"The Brimlet Manager, %s, did not answer within %lu s: it may be hung. End it "
               L"(taskkill /PID %lu /F), then run the installation again.",
               process, kStatusMs / 1000, processId);
     return ERROR_INSTALL_FAILURE;
@@ -263,8 +271,8 @@ extern "C" __declspec(dllexport) UINT WINAPI BlapiRemember(MSIHANDLE install) {
   for (const wchar_t* action : kDeferredActions) {
     MsiSetPropertyW(install, action, data);
   }
-  LogLine(install, L"the stop: %lu tries, %lu ms apart, each up to %lu s; listeners: %s", tries,
-          delayMs, stopSeconds, listeners[0] != L'\0' ? listeners : L"none");
+  LogLine(install, L"the stop: %lu tries, %lu ms apart, each up to %lu s; listeners to switch: %s",
+          tries, delayMs, stopSeconds, listeners[0] != L'\0' ? listeners : L"none");
   return ERROR_SUCCESS;
 }
 
@@ -285,7 +293,7 @@ extern "C" __declspec(dllexport) UINT WINAPI BlapiStop(MSIHANDLE install) {
       LogLine(install, L"stop the manager (try %lu of %lu): no answer within %lu s, %s", attempt,
               tries, limitMs / 1000, process);
       ShowError(install,
-                L"The Brimlet Manager (%s) did not answer the quit within %lu s: it may be hung. "
+                L"The Brimlet Manager, %s, did not answer the quit within %lu s: it may be hung. "
                 L"End it (taskkill /PID %lu /F), then run the installation again.",
                 process, limitMs / 1000, processId);
       return ERROR_INSTALL_FAILURE;
@@ -318,16 +326,16 @@ extern "C" __declspec(dllexport) UINT WINAPI BlapiStop(MSIHANDLE install) {
   }
   if (lastError == ERROR_REQUEST_REFUSED) {
     ShowError(install,
-              L"The Brimlet Manager (%s) refused to quit (%lu tries, error 4320). Close it, then "
+              L"The Brimlet Manager, %s, refused to quit (%lu tries, error 4320). Close it, then "
               L"run the installation again.",
               process, tries);
   } else if (lastError == ERROR_TIMEOUT) {
     ShowError(install,
-              L"The Brimlet Manager (%s) was asked to quit, but its window stayed (%lu tries, "
+              L"The Brimlet Manager, %s, was asked to quit, but its window stayed (%lu tries, "
               L"error 1460). Close it, then run the installation again.",
               process, tries);
   } else {
-    ShowError(install, L"The Brimlet Manager (%s) could not be stopped: %s (system error %lu).",
+    ShowError(install, L"The Brimlet Manager, %s, could not be stopped: %s (system error %lu).",
               process, name, lastError);
   }
   return ERROR_INSTALL_FAILURE;
