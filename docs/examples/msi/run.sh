@@ -38,11 +38,13 @@ cp "$here/cases.ini" "$work/"
 # Each case installs into its folder: a folder left by an earlier run would satisfy expect.file.
 rm -rf "$work/cases"
 
-# A prefix of its own, made once: headless with the null graphics driver, which the server reads
-# when it starts (so it is stopped after the setting), and quiet.
-export WINEPREFIX="$work/wineprefix" WINEARCH="$wine_arch" WINEDEBUG=-all
+# A prefix of its own, made once (or RUN_PREFIX, one made so before, the example installer's,
+# say): headless with the null graphics driver, which the server reads when it starts (so it is
+# stopped after the setting), and quiet.
+export WINEPREFIX="${RUN_PREFIX:-$work/wineprefix}" WINEARCH="$wine_arch" WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installers
 if [ ! -f "$WINEPREFIX/.ready" ]; then
+  mkdir -p "$WINEPREFIX"
   wineboot -i >/dev/null 2>&1
   wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null
   # -k only asks the server to end; -w waits until it has, so that no later start races it.
