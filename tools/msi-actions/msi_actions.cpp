@@ -13,6 +13,7 @@
 
 #include "installer_session.h"
 #include "manager_call.h"
+#include "owned_handle.h"
 
 namespace {
 
@@ -110,17 +111,16 @@ bool OutsideUserSession(DWORD* session, bool* system) {
   *session = 1;
   ProcessIdToSessionId(GetCurrentProcessId(), session);
   *system = false;
-  HANDLE token = nullptr;
-  if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+  KernelHandle token;
+  if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.Receive())) {
     union {
       TOKEN_USER user;
       BYTE bytes[256];
     } owner;
     DWORD size = 0;
-    if (GetTokenInformation(token, TokenUser, &owner, sizeof owner, &size)) {
+    if (GetTokenInformation(token.Get(), TokenUser, &owner, sizeof owner, &size)) {
       *system = IsWellKnownSid(owner.user.User.Sid, WinLocalSystemSid) != FALSE;
     }
-    CloseHandle(token);
   }
   return *system || *session == 0;
 }
@@ -182,6 +182,10 @@ UINT StartManager(MSIHANDLE install, const wchar_t* step) {
     case CallOutcome::kNotRun:
       LogLine(install, L"%s: the helper could not run (system error %lu)", step,
               outcome.systemError);
+      ShowWarning(install,
+                  L"The Brimlet Manager could not be started again: rundll32.exe could not run "
+                  L"this package's custom action (system error %lu). Start it yourself.",
+                  outcome.systemError);
       break;
   }
   // The installation stays as it is: the files are in place, and the user can start the manager.
@@ -362,14 +366,21 @@ extern "C" __declspec(dllexport) UINT WINAPI BlapiSwitchListeners(MSIHANDLE inst
     const wchar_t* stateWord = item.state == 1 ? L"on" : L"off";
     CallOutcome outcome = CallManager(ManagerCall::kSwitch, item.type, item.state, kSwitchMs);
     if (outcome.kind != CallOutcome::kAnswered) {
-      LogLine(install, L"switch the %s listener %s: %s", item.name, stateWord,
-              outcome.kind == CallOutcome::kTimedOut ? L"no answer within 10 s"
-                                                     : L"the helper could not run");
-      ShowError(install, L"The Brimlet Manager's %s listener could not be switched %s: %s.",
-                item.name, stateWord,
-                outcome.kind == CallOutcome::kTimedOut
-                    ? L"the manager did not answer within 10 s (it may be hung)"
-                    : L"rundll32.exe could not run this package's custom action");
+      if (outcome.kind == CallOutcome::kTimedOut) {
+        LogLine(install, L"switch the %s listener %s: no answer within %lu s", item.name, stateWord,
+                kSwitchMs / 1000);
+        ShowError(install,
+                  L"The Brimlet Manager's %s listener could not be switched %s: the manager did "
+                  L"not answer within %lu s (it may be hung).",
+                  item.name, stateWord, kSwitchMs / 1000);
+      } else {
+        LogLine(install, L"switch the %s listener %s: the helper could not run (system error %lu)",
+                item.name, stateWord, outcome.systemError);
+        ShowError(install,
+                  L"The Brimlet Manager's %s listener could not be switched %s: rundll32.exe "
+                  L"could not run this package's custom action (system error %lu).",
+                  item.name, stateWord, outcome.systemError);
+      }
       return ERROR_INSTALL_FAILURE;
     }
     // Read back from the settings, as the manager reads them when it starts (sends nothing).
