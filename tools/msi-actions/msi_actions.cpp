@@ -131,6 +131,8 @@ void SetNumberProperty(MSIHANDLE install, const wchar_t* name, DWORD value) {
   MsiSetPropertyW(install, name, text);
 }
 
+const wchar_t* Tries(DWORD count) { return count == 1 ? L"try" : L"tries"; }
+
 // The last error's meaning after a failed stop.
 const wchar_t* StopCause(DWORD lastError) {
   switch (lastError) {
@@ -330,14 +332,14 @@ extern "C" __declspec(dllexport) UINT WINAPI BlapiStop(MSIHANDLE install) {
   }
   if (lastError == ERROR_REQUEST_REFUSED) {
     ShowError(install,
-              L"The Brimlet Manager, %s, refused to quit (%lu tries, error 4320). Close it, then "
+              L"The Brimlet Manager, %s, refused to quit (%lu %s, error 4320). Close it, then "
               L"run the installation again.",
-              process, tries);
+              process, tries, Tries(tries));
   } else if (lastError == ERROR_TIMEOUT) {
     ShowError(install,
-              L"The Brimlet Manager, %s, was asked to quit, but its window stayed (%lu tries, "
+              L"The Brimlet Manager, %s, was asked to quit, but its window stayed (%lu %s, "
               L"error 1460). Close it, then run the installation again.",
-              process, tries);
+              process, tries, Tries(tries));
   } else {
     ShowError(install, L"The Brimlet Manager, %s, could not be stopped: %s (system error %lu).",
               process, name, lastError);
