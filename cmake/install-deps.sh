@@ -6,8 +6,9 @@
 # that takes its flags from blapi.pc; clang's sanitizer and libFuzzer run-time libraries, and
 # libffi, for the fuzz build; valgrind for the host-plain build's memcheck runs; nlohmann-json3-dev
 # (header-only) for blctl's JSON output; clang-format for `make format`; libxml2-utils (xmllint)
-# to read the case runner's JUnit file; nsis (makensis) to build the example installer. Does
-# nothing when everything is there. Uses sudo unless root.
+# to read the case runner's JUnit file; nsis (makensis) to build the example installer; wixl and
+# msitools (msibuild, msiinfo) to build, fix and read the example MSI package. Does nothing when
+# everything is there. Uses sudo unless root.
 set -eu
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
@@ -15,7 +16,7 @@ installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install o
 missing=""
 for package in cmake make g++ libgtest-dev googletest g++-mingw-w64-i686 wine wine32:i386 \
   wine64 g++-mingw-w64-x86-64-posix llvm lld clang pkgconf libclang-rt-14-dev libffi-dev \
-  valgrind nlohmann-json3-dev clang-format libxml2-utils nsis; do
+  valgrind nlohmann-json3-dev clang-format libxml2-utils nsis wixl msitools; do
   installed "$package" || missing="$missing $package"
 done
 [ -z "$missing" ] && exit 0

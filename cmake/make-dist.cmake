@@ -11,6 +11,8 @@
 #                         the testing page's example in testing/example/ (docs/examples/client-test)
 #                         and its client built for each architecture in testing/example/x86/, x64/
 #   installer/example/    the installers' page's example installer (docs/examples/installer)
+#   installer/msi/        wixl-fixup.sh and the example package in example/ (docs/examples/msi);
+#                         blapi-msi.dll and blapi.wxi come with x86/, x64/
 # <version> is the product version, which the installed package version file carries from
 # project(VERSION); both trees must have the same. `make dist` runs this:
 #
@@ -79,6 +81,10 @@ file(GLOB example_files ${SOURCE_DIR}/docs/examples/client-test/*)
 file(COPY ${example_files} DESTINATION ${stage}/${name}/testing/example)
 file(GLOB installer_files ${SOURCE_DIR}/docs/examples/installer/*)
 file(COPY ${installer_files} DESTINATION ${stage}/${name}/installer/example)
+# For Windows Installer packages: the fix-up of packages built with wixl, and the example package.
+file(COPY ${SOURCE_DIR}/installer/msi/wixl-fixup.sh DESTINATION ${stage}/${name}/installer/msi)
+file(GLOB msi_example_files ${SOURCE_DIR}/docs/examples/msi/*)
+file(COPY ${msi_example_files} DESTINATION ${stage}/${name}/installer/msi/example)
 
 set(archive ${OUTPUT_DIR}/${name}.zip)
 file(REMOVE ${archive})

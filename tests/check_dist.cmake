@@ -6,7 +6,8 @@
 # without the source tree's markers, the README's links made the zip's), and every link between
 # the zip's Markdown pages leads to a file and heading the zip holds; testing/ holds the case
 # runner beside the reference manager and the example as the tree has it, installer/ the example
-# installer likewise.
+# installer likewise, and installer/msi/ the fix-up of wixl's packages and the example package;
+# blapi-msi.dll and blapi.wxi in each architecture's tree.
 #
 #   cmake -DSOURCE_DIR=. -DBUILD_32=build/windows -DBUILD_64=build/windows64
 #         -DOUTPUT_DIR=build/windows64/dist-test -DVERSION=1.1
@@ -33,7 +34,7 @@ endif()
 
 # Each architecture's installed tree, with its blctl.
 include(${CMAKE_CURRENT_LIST_DIR}/installed_files.cmake)
-set(tree_files ${blapi_installed_files} bin/blctl.exe)
+set(tree_files ${blapi_installed_files} bin/blctl.exe bin/blapi-msi.dll include/blapi.wxi)
 include(${SOURCE_DIR}/cmake/dist/zip_pages.cmake)
 set(expected ${name}/README.txt ${name}/README.md ${name}/LICENSE ${name}/CHANGELOG.md
   ${name}/testing/x86/reference-manager.exe ${name}/testing/x64/reference-manager.exe
@@ -51,6 +52,11 @@ file(GLOB installer_files RELATIVE ${SOURCE_DIR}/docs/examples/installer
      ${SOURCE_DIR}/docs/examples/installer/*)
 foreach(file IN LISTS installer_files)
   list(APPEND expected ${name}/installer/example/${file})
+endforeach()
+list(APPEND expected ${name}/installer/msi/wixl-fixup.sh)
+file(GLOB msi_example_files RELATIVE ${SOURCE_DIR}/docs/examples/msi ${SOURCE_DIR}/docs/examples/msi/*)
+foreach(file IN LISTS msi_example_files)
+  list(APPEND expected ${name}/installer/msi/example/${file})
 endforeach()
 foreach(arch x86 x64)
   foreach(file IN LISTS tree_files)
@@ -93,7 +99,7 @@ foreach(arch x86 x64)
     set(format pei-x86-64)
     set(built ${BUILD_64}/bin/BLAPI.dll)
   endif()
-  foreach(program bin/BLAPI.dll bin/blctl.exe ../testing/${arch}/reference-manager.exe
+  foreach(program bin/BLAPI.dll bin/blctl.exe bin/blapi-msi.dll ../testing/${arch}/reference-manager.exe
           ../testing/${arch}/run-cases.exe ../testing/example/${arch}/client_test.exe)
     execute_process(COMMAND ${objdump} -f ${root}/${arch}/${program} OUTPUT_VARIABLE header
                     RESULT_VARIABLE status)
@@ -146,6 +152,13 @@ foreach(file IN LISTS example_files)
 endforeach()
 foreach(file IN LISTS installer_files)
   list(APPEND copies installer/example/${file} docs/examples/installer/${file})
+endforeach()
+list(APPEND copies installer/msi/wixl-fixup.sh installer/msi/wixl-fixup.sh)
+foreach(file IN LISTS msi_example_files)
+  list(APPEND copies installer/msi/example/${file} docs/examples/msi/${file})
+endforeach()
+foreach(arch x86 x64)
+  list(APPEND copies ${arch}/include/blapi.wxi installer/msi/blapi.wxi)
 endforeach()
 while(copies)
   list(POP_FRONT copies packed source)

@@ -1,6 +1,6 @@
 # Installs a build tree as the zip's x86/ or x64/ folder holds it, for the example installer:
 # `cmake --install` with blctl.exe (the component "tools") beside BLAPI.dll in bin/, and
-# blapi.nsh beside blapi.h in include/.
+# blapi.nsh beside blapi.h in include/; blapi-msi.dll and blapi.wxi for the example package.
 #
 #   cmake -DBUILD_DIR=build/windows -DTREE=build/windows/installer-example/tree
 #         -P tests/windows/installer_tree.cmake
@@ -19,7 +19,7 @@ foreach(component "" tools)
     message(FATAL_ERROR "cmake ${args} failed (${status}):\n${output}")
   endif()
 endforeach()
-foreach(file bin/BLAPI.dll bin/blctl.exe include/blapi.nsh)
+foreach(file bin/BLAPI.dll bin/blctl.exe bin/blapi-msi.dll include/blapi.nsh include/blapi.wxi)
   if(NOT EXISTS ${TREE}/${file})
     message(FATAL_ERROR "the installed tree has no ${file}")
   endif()
