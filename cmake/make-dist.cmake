@@ -6,6 +6,8 @@
 #                         testing/README.txt (docs/testing-clients.md without the lines that mark
 #                         the source tree's copies) and the page's example in testing/example/
 #                         (docs/examples/client-test)
+#   selftest/x86/, x64/   the self-test, blapi-selftest.exe, with its checking client, its case
+#                         file and the case runner and reference manager it runs
 #   installer/            README.txt (docs/installers.md without those lines) and the example
 #                         installer in installer/example/ (docs/examples/installer)
 # <version> is the product version, which the installed package version file carries from
@@ -50,6 +52,7 @@ foreach(arch x86 x64)
   install_component(${build} ${stage}/${arch} "")
   install_component(${build} ${stage}/${arch} tools)
   install_component(${build} ${stage}/testing/${arch} testing)
+  install_component(${build} ${stage}/selftest/${arch} selftest)
 endforeach()
 
 installed_version(${x86} version)

@@ -34,6 +34,12 @@ set(tree_files ${blapi_installed_files} bin/blctl.exe)
 set(expected ${name}/README.txt ${name}/testing/README.txt
   ${name}/testing/x86/reference-manager.exe ${name}/testing/x64/reference-manager.exe
   ${name}/testing/x86/run-cases.exe ${name}/testing/x64/run-cases.exe)
+foreach(arch x86 x64)
+  foreach(file blapi-selftest.exe blapi-selftest-checks.exe selftest.ini reference-manager.exe
+          run-cases.exe)
+    list(APPEND expected ${name}/selftest/${arch}/${file})
+  endforeach()
+endforeach()
 file(GLOB example_files RELATIVE ${SOURCE_DIR}/docs/examples/client-test
      ${SOURCE_DIR}/docs/examples/client-test/*)
 foreach(file IN LISTS example_files)
@@ -87,7 +93,8 @@ foreach(arch x86 x64)
     set(built ${BUILD_64}/bin/BLAPI.dll)
   endif()
   foreach(program bin/BLAPI.dll bin/blctl.exe ../testing/${arch}/reference-manager.exe
-          ../testing/${arch}/run-cases.exe)
+          ../testing/${arch}/run-cases.exe ../selftest/${arch}/blapi-selftest.exe
+          ../selftest/${arch}/blapi-selftest-checks.exe)
     execute_process(COMMAND ${objdump} -f ${root}/${arch}/${program} OUTPUT_VARIABLE header
                     RESULT_VARIABLE status)
     if(NOT status EQUAL 0 OR NOT header MATCHES "file format ${format}\n")

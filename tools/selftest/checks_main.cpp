@@ -729,7 +729,7 @@ void CheckBlctl(const wchar_t* arguments, const char* shown, const char* expecte
 }
 
 void CheckBlctlStatus() { CheckBlctl(L"status", "blctl status", "the manager answers"); }
-void CheckBlctlDoctor() { CheckBlctl(L"doctor", "blctl doctor", "doctor"); }
+void CheckBlctlDoctor() { CheckBlctl(L"doctor", "blctl doctor", "no problems"); }
 
 struct Check {
   const char* name;
