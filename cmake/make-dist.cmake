@@ -79,6 +79,9 @@ blapi_write_testing_readme(${SOURCE_DIR}/docs/installers.md ${stage}/${name}/ins
 file(GLOB installer_files ${SOURCE_DIR}/docs/examples/installer/*)
 file(COPY ${installer_files} DESTINATION ${stage}/${name}/installer/example)
 
+# The self-test's page beside it.
+blapi_write_testing_readme(${SOURCE_DIR}/docs/selftest.md ${stage}/${name}/selftest/README.txt)
+
 set(archive ${OUTPUT_DIR}/${name}.zip)
 file(REMOVE ${archive})
 execute_process(COMMAND ${CMAKE_COMMAND} -E tar cf ${archive} --format=zip ${name}

@@ -344,6 +344,17 @@ void CheckStatus(DWORD expected) {
 }
 
 void CheckStatusAcknowledged() { CheckStatus(BL_OK); }
+
+// The manager answers the status 1.5 s late (selftest.ini): the send waits without a time limit.
+void CheckStatusLate() {
+  if (auto status = Fn<NoArgumentFn>("BlCheckApiStatus")) {
+    double start = Seconds();
+    ExpectResult("BlCheckApiStatus()", status(), BL_OK);
+    double took = Seconds() - start;
+    Expect(took >= 1.4, "BlCheckApiStatus() with a late answer", "a wait for it (1.5 s)",
+           std::to_string(took) + " s");
+  }
+}
 void CheckStatusNotAcknowledged() { CheckStatus(BL_ERR_NOT_CONFIRMED); }
 
 // The manager replies 0x80000000 to the first sync query and 0 to the second (selftest.ini).
@@ -622,6 +633,8 @@ void CheckRestart() {
            "a second manager started with [ -v]",
            std::to_string(seen.starts) + " started, the last with [" +
                tool_shared::UntrustedText(seen.commandLine) + "]");
+    // The new manager's window, found afresh: not the first one's.
+    CheckStatus(BL_OK);
   }
 }
 
@@ -745,6 +758,7 @@ const Check kChecks[] = {
     {"argument-order", CheckArgumentOrder},
     {"status-acknowledged", CheckStatusAcknowledged},
     {"status-not-acknowledged", CheckStatusNotAcknowledged},
+    {"status-late", CheckStatusLate},
     {"sync-status", CheckSyncStatus},
     {"dialogs", CheckDialogs},
     {"values-passed-on", CheckValuesPassedOn},

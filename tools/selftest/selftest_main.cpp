@@ -327,7 +327,6 @@ int main() {
   const std::wstring arch = tool_shared::WideFromCodePage(CP_ACP, selftest::OwnArchitecture());
   const std::wstring zipBin = FullPath(own + L"\\..\\..\\" + arch + L"\\bin");
   const std::wstring dll = FullPath(options.dll.empty() ? zipBin + L"\\BLAPI.dll" : options.dll);
-  const std::wstring blctl = zipBin + L"\\blctl.exe";
   const std::wstring caseFile = own + L"\\selftest.ini";
   const std::wstring checks = own + L"\\blapi-selftest-checks.exe";
   const std::wstring other = FullPath(own + L"\\..\\" + selftest::OtherArchitecture());
@@ -339,6 +338,12 @@ int main() {
                  "blapi-selftest: %s holds no checks: the self-test's folder is not whole\n",
                  Shown(caseFile).c_str());
     return kCannotRun;
+  }
+  // blctl loads the BLAPI.dll beside it: the one beside the DLL under test checks that DLL, and
+  // is taken where there is one; else the zip's, beside the zip's DLL.
+  std::wstring blctl = dll.substr(0, dll.find_last_of(L"\\/") + 1) + L"blctl.exe";
+  if (!FileExists(blctl)) {
+    blctl = zipBin + L"\\blctl.exe";
   }
   bool blctlThere = FileExists(blctl);
   bool crossPossible = selftest::SystemIs64Bit() && FileExists(otherRunCases) &&

@@ -118,7 +118,7 @@ run "$prefix32" win32 "$out/x86.txt" "$root/selftest/x86/blapi-selftest.exe" \
 [ "$status" -eq 0 ] || fail "x86: exit $status, expected 0: $(cat "$out/x86.txt")"
 grep -q '^FAIL ' "$out/x86.txt" && fail "x86: $(grep -A3 '^FAIL ' "$out/x86.txt")"
 check_report "$out/x86.txt" "$prefix32" win32 x86 x86 "not WOW64"
-expect_line "$out/x86.txt" '^  skipped 23 \(32-bit Windows has no other architecture\): cross/' \
+expect_line "$out/x86.txt" '^  skipped [0-9]+ \(32-bit Windows has no other architecture\): cross/' \
   "x86: the cross run skipped"
 expect_line "$out/x86.txt" '^  skipped 1 \(waits 120 s: only with --slow\): slow/start-time-out$' \
   "x86: the slow check skipped"
