@@ -182,6 +182,10 @@ until grep -q '^PASS offline/' "$out/killed.txt" || [ $waited -ge 600 ]; do
   sleep 0.1
   waited=$((waited + 1))
 done
+# Meanwhile a second self-test refuses: one test run at a time for each user.
+run "$prefix32" win32 "$out/second.txt" "$root/selftest/x86/blapi-selftest.exe" --only exports/by-name
+[ "$status" -eq 2 ] || fail "a second self-test: exit $status, expected 2: $(cat "$out/second.txt")"
+expect_line "$out/second.txt" 'another run holds the lock' "a second self-test"
 kill -9 "$selftest"
 wait "$selftest" 2>/dev/null
 sleep 4
@@ -199,6 +203,25 @@ and are now:
 $restored"
 after_kill=$(temp_listing "$prefix32")
 [ "$before32" = "$after_kill" ] || fail "after the kill: the temporary folder holds '$after_kill'"
+
+# A manager that is not the self-test's: refused, named, and left running.
+sh "$wine_run" "$prefix32" win32 "$root/testing/x86/reference-manager.exe" >/dev/null 2>&1 &
+manager=$!
+waited=0
+until sh "$wine_run" "$prefix32" win32 "$root/x86/bin/blctl.exe" status >/dev/null 2>&1 ||
+  [ $waited -ge 30 ]; do
+  sleep 1
+  waited=$((waited + 1))
+done
+run "$prefix32" win32 "$out/foreign-manager.txt" "$root/selftest/x86/blapi-selftest.exe" \
+  --only exports/by-name
+[ "$status" -eq 2 ] || fail "beside a manager of the user's: exit $status, expected 2"
+expect_line "$out/foreign-manager.txt" "a manager that is not the kit's is running: process [0-9]+ \\(.*testing.x86.reference-manager.exe\\)" \
+  "beside a manager of the user's: named"
+sh "$wine_run" "$prefix32" win32 "$root/x86/bin/blctl.exe" status >/dev/null 2>&1 ||
+  fail "the user's manager was ended"
+kill "$manager" 2>/dev/null
+wait "$manager" 2>/dev/null
 
 for each in "$prefix32" "$prefix64"; do
   WINEPREFIX=$each wineserver -k 2>/dev/null
