@@ -616,9 +616,39 @@ void CheckStartWaitsForTheWindow() {
   }
 }
 
+// The manager is started with none of the caller's handles: the write end of an inheritable pipe
+// that the caller then closes is held by no one, so the pipe is broken.
+void CheckStartPassesNoHandles() {
+  auto app = App();
+  if (app == nullptr) {
+    return;
+  }
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  HANDLE readEnd = nullptr;
+  HANDLE writeEnd = nullptr;
+  if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) {
+    Expect(false, "CreatePipe", "a pipe", "system error " + std::to_string(GetLastError()));
+    return;
+  }
+  KernelHandle reader(readEnd);
+  KernelHandle writer(writeEnd);
+  ExpectResult(AppCall("APP_START", 0), app(APP_START, 0), BL_OK);
+  writer.Close();
+  DWORD available = 0;
+  BOOL held = PeekNamedPipe(readEnd, nullptr, 0, nullptr, &available, nullptr);
+  DWORD error = GetLastError();
+  Expect(!held && error == ERROR_BROKEN_PIPE, "an inheritable pipe's write end after the start",
+         "held by no one (ERROR_BROKEN_PIPE)",
+         held ? "held by the manager" : "system error " + std::to_string(error));
+  ExpectResult(AppCall("APP_STOP", 0), app(APP_STOP, 0), BL_OK);
+}
+
 void CheckStartWhileRunning() {
   if (auto app = App()) {
     ExpectResult(AppCall("APP_START", LAUNCH_FLAG_D), app(APP_START, LAUNCH_FLAG_D), BL_OK);
+    // A second manager wrongly started would log its start within moments, then end: the log
+    // is read once it would have.
+    Sleep(1500);
     ExpectValue("BlSetAppStatus(APP_START, ...) while the manager runs", "managers started",
                 static_cast<DWORD>(LastStart().starts), 1);
   }
@@ -776,6 +806,7 @@ const Check kChecks[] = {
     {"start-switches", CheckStartSwitches},
     {"start-waits", CheckStartWaitsForTheWindow},
     {"start-while-running", CheckStartWhileRunning},
+    {"start-passes-no-handles", CheckStartPassesNoHandles},
     {"restart", CheckRestart},
     {"restart-when-stopped", CheckRestartStartsWhenStopped},
     {"path-not-text", CheckPathNotText},

@@ -1,7 +1,7 @@
 #!/bin/sh
 # How strong the self-test is: builds a BLAPI.dll for each fault of faults.txt (a copy of the
 # source tree with that one change, built as the windows preset builds the DLL) and runs the
-# self-test of the 32-bit build tree against each under Wine, in the build tree's prefix. Prints
+# self-test of the 32-bit build tree against each under Wine, in a prefix of its own. Prints
 # one line per fault, caught (the self-test exits 1) or not, with the checks that failed, and the
 # count. Kept out of `make test`: the builds take minutes.
 #   seed_faults.sh SOURCE_DIR BUILD_32 [FAULT...]
@@ -15,6 +15,12 @@ mkdir -p "$work"
 rm -rf "$copy"
 mkdir -p "$copy"
 (cd "$source_dir" && tar cf - --exclude=./build --exclude=./.git .) | (cd "$copy" && tar xf -)
+# The self-test's folder as the zip has it, copied once: the build tree may be rebuilt meanwhile.
+mkdir -p "$work/selftest"
+for file in blapi-selftest.exe blapi-selftest-checks.exe selftest.ini run-cases.exe \
+  reference-manager.exe; do
+  cp "$build/bin/$file" "$work/selftest/" || exit 1
+done
 (cd "$copy" && cmake --preset windows >"$work/configure.log" 2>&1) ||
   { cat "$work/configure.log"; exit 1; }
 
@@ -68,7 +74,7 @@ for fault in $faults; do
   cp "$copy/build/windows/bin/BLAPI.dll" "$work/$fault/BLAPI.dll"
   restore "$fault"
   dll=$(printf 'Z:%s' "$work/$fault/BLAPI.dll" | tr / '\\')
-  sh "$source_dir/cmake/wine-run.sh" "$build/wineprefix" win32 "$build/bin/blapi-selftest.exe" \
+  sh "$source_dir/cmake/wine-run.sh" "$work/wineprefix" win32 "$work/selftest/blapi-selftest.exe" \
     --dll "$dll" >"$work/$fault/report.txt" 2>&1
   status=$?
   failed=$(tr -d '\r' <"$work/$fault/report.txt" | sed -n 's/^FAIL \([^:]*\):.*/\1/p' | tr '\n' ' ')
