@@ -204,6 +204,36 @@ bool MakeJob(KernelHandle* job) {
                                  sizeof limits) != 0;
 }
 
+// Whether the system nests jobs (Windows 8 and later, and Wine), tried rather than judged from
+// the version: a suspended copy of the case runner, never resumed, put in one job and then in a
+// second. Where it does not, the case runner could not put its processes in its own job inside
+// the self-test's, so the self-test leaves it out of one: the case runner's job still holds all
+// it starts.
+bool SystemNestsJobs(const std::wstring& runCases) {
+  KernelHandle outer;
+  KernelHandle inner;
+  if (!MakeJob(&outer) || !MakeJob(&inner)) {
+    return false;
+  }
+  std::wstring commandLine = Quoted(runCases) + L" --help";
+  std::vector<wchar_t> buffer(commandLine.begin(), commandLine.end());
+  buffer.push_back(L'\0');
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessW(runCases.c_str(), buffer.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
+                      nullptr, nullptr, &startup, &process)) {
+    return false;
+  }
+  KernelHandle processHandle(process.hProcess);
+  KernelHandle thread(process.hThread);
+  bool nests = AssignProcessToJobObject(outer.Get(), process.hProcess) &&
+               AssignProcessToJobObject(inner.Get(), process.hProcess);
+  TerminateProcess(process.hProcess, 0);
+  WaitForSingleObject(process.hProcess, 5000);
+  return nests;
+}
+
 // Runs the case runner, its standard output read line by line into the report (its standard
 // error is the self-test's own); the case runner's exit status, or kCannotRun.
 int RunCaseRunner(const Run& run, const std::wstring& caseFile, const std::wstring& checks,
@@ -248,7 +278,7 @@ int RunCaseRunner(const Run& run, const std::wstring& caseFile, const std::wstri
   }
   KernelHandle processHandle(process.hProcess);
   KernelHandle thread(process.hThread);
-  if (!AssignProcessToJobObject(job, process.hProcess)) {
+  if (job != nullptr && !AssignProcessToJobObject(job, process.hProcess)) {
     DWORD error = GetLastError();
     TerminateProcess(process.hProcess, kCannotRun);
     std::fprintf(stderr,
@@ -413,7 +443,9 @@ int main() {
   }
 
   KernelHandle job;
-  if (!MakeJob(&job)) {
+  if (!SystemNestsJobs(main.runCases)) {
+    std::printf("job: the case runner's own (this system does not nest jobs)\n");
+  } else if (!MakeJob(&job)) {
     std::fprintf(stderr, "blapi-selftest: cannot make the self-test's job (system error %lu)\n",
                  GetLastError());
     return kCannotRun;
