@@ -53,7 +53,7 @@ test: deps
 
 # Only the programs the zip holds are built (the example client among them), no test program;
 # BLAPI's target makes the import libraries too, and configuring writes the packages' files.
-DIST_TARGETS := BLAPI blctl reference-manager run-cases blapi_example_client blapi-msi
+DIST_TARGETS := BLAPI blctl reference-manager run-cases blapi_example_client blapi-msi blapi-selftest blapi-selftest-checks
 dist: deps
 	cmake --preset windows
 	cmake --build --preset windows -j $(JOBS) --target $(DIST_TARGETS)

@@ -13,6 +13,8 @@
 #   installer/example/    the installers' page's example installer (docs/examples/installer)
 #   installer/msi/        wixl-fixup.sh and the example package in example/ (docs/examples/msi);
 #                         blapi-msi.dll and blapi.wxi come with x86/, x64/
+#   selftest/x86/, x64/   the self-test, blapi-selftest.exe, with its checking client, its case
+#                         file and the case runner and reference manager it runs (docs/selftest.md)
 # <version> is the product version, which the installed package version file carries from
 # project(VERSION); both trees must have the same. `make dist` runs this:
 #
@@ -56,6 +58,7 @@ foreach(arch x86 x64)
   install_component(${build} ${stage}/${arch} tools)
   install_component(${build} ${stage}/testing/${arch} testing)
   install_component(${build} ${stage}/testing/example/${arch} example)
+  install_component(${build} ${stage}/selftest/${arch} selftest)
 endforeach()
 
 installed_version(${x86} version)

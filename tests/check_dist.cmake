@@ -43,6 +43,12 @@ set(expected ${name}/README.txt ${name}/README.md ${name}/LICENSE ${name}/CHANGE
 foreach(guide IN LISTS BLAPI_ZIP_GUIDES)
   list(APPEND expected ${name}/docs/${guide})
 endforeach()
+foreach(arch x86 x64)
+  foreach(file blapi-selftest.exe blapi-selftest-checks.exe selftest.ini reference-manager.exe
+          run-cases.exe)
+    list(APPEND expected ${name}/selftest/${arch}/${file})
+  endforeach()
+endforeach()
 file(GLOB example_files RELATIVE ${SOURCE_DIR}/docs/examples/client-test
      ${SOURCE_DIR}/docs/examples/client-test/*)
 foreach(file IN LISTS example_files)
@@ -100,7 +106,8 @@ foreach(arch x86 x64)
     set(built ${BUILD_64}/bin/BLAPI.dll)
   endif()
   foreach(program bin/BLAPI.dll bin/blctl.exe bin/blapi-msi.dll ../testing/${arch}/reference-manager.exe
-          ../testing/${arch}/run-cases.exe ../testing/example/${arch}/client_test.exe)
+          ../testing/${arch}/run-cases.exe ../testing/example/${arch}/client_test.exe
+          ../selftest/${arch}/blapi-selftest.exe ../selftest/${arch}/blapi-selftest-checks.exe)
     execute_process(COMMAND ${objdump} -f ${root}/${arch}/${program} OUTPUT_VARIABLE header
                     RESULT_VARIABLE status)
     if(NOT status EQUAL 0 OR NOT header MATCHES "file format ${format}\n")

@@ -12,7 +12,7 @@ set(BLAPI_ZIP_README_LINKS
   "docs/development.md" "")
 
 # The guides of docs/ that the zip carries, in its docs/.
-set(BLAPI_ZIP_GUIDES testing-clients.md installers.md troubleshooting.md)
+set(BLAPI_ZIP_GUIDES testing-clients.md installers.md troubleshooting.md selftest.md)
 
 function(blapi_write_zip_page page output)
   file(READ ${page} text)
