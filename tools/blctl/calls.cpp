@@ -5,6 +5,7 @@
 #include "stored_settings.h"
 #include "words.h"
 
+#include <code_page_text.h>
 #include <run_lock.h>
 
 #include <cstdlib>
@@ -74,7 +75,7 @@ namespace {
 // from outside, which the line shows through the printer of outside text. JSON takes the lock's
 // UTF-8 as it is.
 std::string CaseFileText(const std::string& caseFileUtf8) {
-  return run_lock::AnsiText(caseFileUtf8);
+  return tool_shared::AnsiNameFromUtf8(caseFileUtf8);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <blapi.h>
 #include <manager_settings.h>
 #include <manager_processes.h>
+#include <system_error_text.h>
 
 #include <cstdio>
 #include <cstring>
@@ -87,8 +88,9 @@ void CheckSettingsKey(Report& report, const char* section) {
     report.Note("settings key", key + " does not exist: every value in it reads as its default");
   } else {
     report.Problem("settings key",
-                   key + " cannot be opened with full access (system error " +
-                       std::to_string(status) + "): the library cannot read or write it",
+                   key + " cannot be opened with full access " +
+                       tool_shared::SystemErrorNote(static_cast<DWORD>(status)) +
+                       ": the library cannot read or write it",
                    PermissionsHint());
   }
 }
@@ -105,7 +107,8 @@ std::string CheckPath(Report& report) {
   }
   if (value.status != ERROR_SUCCESS) {
     report.Problem(
-        "path", "cannot be read (system error " + std::to_string(value.status) + ", " + where + ")",
+        "path",
+        "cannot be read " + tool_shared::SystemErrorNote(static_cast<DWORD>(value.status), where),
         PermissionsHint());
     return "";
   }
@@ -128,9 +131,9 @@ std::string CheckPath(Report& report) {
   }
   // The library's read takes as many bytes as its buffer holds (a text that fills it without its
   // zero is ended for it), so only more than that is refused.
-  if (value.data.size() > static_cast<size_t>(kTooLongPathBytes)) {
+  if (value.bytes.size() > static_cast<size_t>(kTooLongPathBytes)) {
     report.Problem("path",
-                   std::to_string(value.data.size()) + " bytes stored: at most " +
+                   std::to_string(value.bytes.size()) + " bytes stored: at most " +
                        std::to_string(kTooLongPathBytes - 1) + " and the terminating zero fit (" +
                        where + ")",
                    PathHint("install the manager in a folder with a shorter path, then "));
@@ -160,14 +163,14 @@ bool CheckProgram(Report& report, const std::string& path) {
     case sys::ProgramFile::kMissing:
       if (file.error == kInvalidNameError || file.error == kBadPathNameError) {
         report.Problem("program",
-                       QuotedShown(path) + ": the name is not valid (system error " +
-                           std::to_string(file.error) + ")",
+                       QuotedShown(path) + ": the name is not valid " +
+                           tool_shared::SystemErrorNote(file.error),
                        PathHint("name the program by its full path: "));
         return false;
       }
       report.Problem(
           "program",
-          QuotedShown(path) + " does not exist (system error " + std::to_string(file.error) + ")",
+          QuotedShown(path) + " does not exist " + tool_shared::SystemErrorNote(file.error),
           PathHint("install the manager there, or "));
       return false;
     case sys::ProgramFile::kFolder:
@@ -183,7 +186,7 @@ bool CheckProgram(Report& report, const std::string& path) {
   }
   report.Problem(
       "program",
-      QuotedShown(path) + " cannot be examined (system error " + std::to_string(file.error) + ")",
+      QuotedShown(path) + " cannot be examined " + tool_shared::SystemErrorNote(file.error),
       Hint{"check that your account may read the file", ""});
   return false;
 }
@@ -350,8 +353,9 @@ void CheckListener(Report& report, int type) {
   }
   if (value.status != ERROR_SUCCESS) {
     report.Problem(name.c_str(),
-                   "cannot be read (system error " + std::to_string(value.status) + ", " + where +
-                       "): the default applies (" + defaultText + ")",
+                   "cannot be read " +
+                       tool_shared::SystemErrorNote(static_cast<DWORD>(value.status), where) +
+                       ": the default applies (" + defaultText + ")",
                    PermissionsHint());
     return;
   }
@@ -364,10 +368,10 @@ void CheckListener(Report& report, int type) {
                    ListenerHints(type));
     return;
   }
-  if (value.type != REG_DWORD || value.data.size() != 4) {
+  if (value.type != REG_DWORD || value.bytes.size() != 4) {
     report.Problem(name.c_str(),
                    "stored as " + TypeName(value.type) + " of " +
-                       std::to_string(value.data.size()) +
+                       std::to_string(value.bytes.size()) +
                        " bytes, not as a 4-byte REG_DWORD: an offline switch never overwrites "
                        "it (" +
                        where + ")" + reads,
@@ -375,7 +379,7 @@ void CheckListener(Report& report, int type) {
     return;
   }
   DWORD flag = 0;
-  std::memcpy(&flag, value.data.data(), sizeof flag);
+  std::memcpy(&flag, value.bytes.data(), sizeof flag);
   if (flag > 1) {
     report.Problem(name.c_str(),
                    "stored flag " + std::to_string(flag) + " is neither 0 nor 1 (" + where + ")",
@@ -395,7 +399,7 @@ constexpr char kOtherSessionHint[] =
 // native build). Not a problem by itself: the trial window still tells.
 void NoteUnknown(Report& report, const char* check, DWORD error) {
   report.Note(check, error == 0 ? std::string("cannot be asked on this build")
-                                : "cannot be read (system error " + std::to_string(error) + ")");
+                                : "cannot be read " + tool_shared::SystemErrorNote(error));
 }
 
 // Session 0 is where services run; the manager's window, in the user's session, cannot be found
@@ -446,8 +450,8 @@ void CheckTrialWindow(Report& report) {
     report.Ok("trial window", "a hidden top-level window can be created here, as the manager's is");
     return;
   }
-  std::string why = answer.error != 0 ? "system error " + std::to_string(answer.error)
-                                      : "the system left no error";
+  std::string why =
+      answer.error != 0 ? tool_shared::SystemErrorName(answer.error) : "the system left no error";
   std::string message = "a hidden top-level window cannot be created here (" + why +
                         "): the manager cannot create its window either, and every start "
                         "waits for it in vain";

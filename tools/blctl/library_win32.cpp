@@ -7,6 +7,7 @@
 #include "system.h"
 
 #include <code_page_text.h>
+#include <system_error_text.h>
 
 #include <string>
 
@@ -63,7 +64,7 @@ std::string LoadProblem(const std::wstring& folderPath, const std::wstring& dllP
   sys::ProgramFile file = sys::ExamineProgram(dllPath);
   std::string folder = tool_shared::AnsiNameFromWide(folderPath);
   std::string dll = tool_shared::AnsiNameFromWide(dllPath);
-  std::string number = " (system error " + std::to_string(error) + ")";
+  std::string number = " " + tool_shared::SystemErrorNote(error);
   if (file.kind == sys::ProgramFile::kProgram && file.bits != kOwnBits) {
     return dll + " is a " + Bits(file.bits) + " DLL" + number + ", and this blctl is " +
            Bits(kOwnBits) + ": it needs the " + Bits(kOwnBits) + " BLAPI.dll; " + UseTheRightOne();

@@ -15,7 +15,7 @@
 #include "words.h"
 
 #include <blapi.h>
-#include <manager_processes.h>
+#include <dll_search.h>
 
 #include <cstdio>
 #include <cstring>
@@ -266,7 +266,7 @@ int Run(int argc, char** argv) {
 int main(int argc, char** argv) {
   // Before anything loads a DLL: BLAPI.dll itself is loaded by its full path (library_win32.cpp),
   // and what the system loads for blctl later comes from the system's folder or blctl's own.
-  manager_processes::RestrictDllSearch();
+  tool_shared::RestrictDllSearch();
   int status = Run(argc, argv);
   if (std::fflush(stdout) != 0 || std::ferror(stdout) || blctl::out::Failed()) {
     return blctl::kExitOutputFailed;

@@ -8,6 +8,7 @@
 
 #include <manager_settings.h>
 #include <manager_waits.h>
+#include <system_error_text.h>
 
 namespace blctl {
 namespace {
@@ -21,9 +22,10 @@ std::string InsertFor(DWORD code) {
 }
 
 // The system's text for `error` as blctl shows it, in a line and in JSON alike: in the ANSI code
-// page, as SystemMessage gives it and the path is stored, for a line of text; JSON converts it.
+// page, as the system gives it (tools/shared's SystemWords) and the path is stored, for a line of
+// text; JSON converts it.
 std::string ReadableSystemMessage(DWORD code, DWORD error) {
-  return ReadableSystemText(sys::SystemMessage(error), InsertFor(code));
+  return ReadableSystemText(tool_shared::SystemWords(error), InsertFor(code));
 }
 
 // The sentences of a wait that ran out, with the seconds the library waits.
@@ -87,8 +89,8 @@ PathReport ReportPath() {
   if (value.status != ERROR_SUCCESS) {
     json["type"] = nullptr;
     json["text"] = nullptr;
-    return {"path: could not be read (system error " + std::to_string(value.status) + ", " + where +
-                ")",
+    return {"path: could not be read " +
+                tool_shared::SystemErrorNote(static_cast<DWORD>(value.status), where),
             json};
   }
   json["type"] = TypeName(value.type);
@@ -219,7 +221,7 @@ void Print(const Outcome& outcome) {
   }
   out::Line(line);
   std::string number =
-      outcome.systemError != 0 ? " (system error " + std::to_string(outcome.systemError) + ")" : "";
+      outcome.systemError != 0 ? " " + tool_shared::SystemErrorNote(outcome.systemError) : "";
   if (!outcome.explanation.empty()) {
     out::Line("cause: " + outcome.explanation + number);
   } else if (outcome.systemError != 0) {

@@ -1,6 +1,9 @@
 // The manager's settings as they are stored, read raw (type and bytes) for the lines that say
-// what the library read and for doctor. Reads only.
+// what the library read and for doctor: tools/shared's raw settings (raw_settings.h) in the
+// library's view, the key opened as the library opens it. Reads only.
 #pragma once
+
+#include <raw_settings.h>
 
 #include <windows.h>
 
@@ -9,18 +12,14 @@
 namespace blctl {
 
 // The full key of a settings section, as a user types it for reg.exe.
-std::string SectionKeyForUsers(const char* section);
+using tool_shared::SectionKeyForUsers;
 
 // Opens a section as the library opens it (full access) and closes it again: the status.
 LONG TryOpenSection(const char* section, REGSAM access);
 
-struct RawValue {
-  LONG status;  // of the open or the query; ERROR_SUCCESS when read
-  DWORD type;
-  std::string data;  // the bytes as stored
-  // A text's bytes up to its first zero.
-  std::string Text() const;
-};
+// A value as the library reads it: the status of the open (with full access, as the library
+// opens the key) or of the query, its type and bytes.
+using tool_shared::RawValue;
 RawValue ReadRawValue(const char* section, const char* name);
 
 // The configured program path when it is a text the library would launch (a REG_SZ value),
@@ -28,6 +27,6 @@ RawValue ReadRawValue(const char* section, const char* name);
 std::string ConfiguredProgram();
 
 // "REG_SZ", "REG_DWORD", ... or "type N".
-std::string TypeName(DWORD type);
+using tool_shared::TypeName;
 
 }  // namespace blctl

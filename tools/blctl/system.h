@@ -20,11 +20,6 @@ bool Available();
 // The thread's last error, read at once after a library call returns.
 DWORD LastError();
 
-// The system's text for an error number (FormatMessageA, inserts ignored) as it gives it, line
-// ends included, in the ANSI code page as every line of text is (JSON converts it to UTF-8);
-// empty when the system has none.
-std::string SystemMessage(DWORD error);
-
 // Text in the process's ANSI code page, converted to UTF-8 (every byte kept as some character:
 // a byte the code page cannot map becomes the replacement character).
 std::string AnsiToUtf8(const std::string& ansi);

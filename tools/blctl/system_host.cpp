@@ -13,8 +13,6 @@ bool Available() { return false; }
 // The stand-in keeps the last error that the library's failing exports leave.
 DWORD LastError() { return GetLastError(); }
 
-std::string SystemMessage(DWORD) { return "message texts are not available on this build"; }
-
 // The stand-in's text is plain bytes; they go out as they are.
 std::string AnsiToUtf8(const std::string& ansi) { return ansi; }
 

@@ -45,13 +45,6 @@ bool Available() { return true; }
 
 DWORD LastError() { return GetLastError(); }
 
-std::string SystemMessage(DWORD error) {
-  char text[1024];
-  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                error, 0, text, sizeof text, nullptr);
-  return std::string(text, length);
-}
-
 std::string AnsiToUtf8(const std::string& ansi) {
   return tool_shared::CodePageFromWide(CP_UTF8, tool_shared::WideFromCodePage(CP_ACP, ansi));
 }

@@ -57,13 +57,6 @@ DWORD EndProcess(DWORD processId, UINT exitCode, DWORD waitMilliseconds);
 // class), with its process and program; `window` null (and the process 0) when there is none.
 ManagerWindow FoundManagerWindow();
 
-// Restricts where this process's later loads of DLLs by bare name look to the system folder and
-// the program's own folder (SetDefaultDllDirectories), so that a DLL in the working folder or on
-// PATH is never loaded; for each tool at its start. False when the system has no such call
-// (before Windows 8 without its update KB2533623; it is looked up, not imported) or refused it;
-// the native build has no DLLs to search for and answers false.
-bool RestrictDllSearch();
-
 // A process opened to be watched (SYNCHRONIZE and limited query access, which a process of the
 // other architecture grants as well): whether it has exited, with its exit code. Opened when
 // first seen, it keeps the process's exit code readable after the process has gone. Closed at

@@ -33,8 +33,6 @@ ManagerWindow FoundManagerWindow() {
   return {window, window != nullptr ? kStandInProcessId : 0, ""};
 }
 
-bool RestrictDllSearch() { return false; }
-
 // No process of the native build can be opened, nor asked, nor listed.
 WatchedProcess::WatchedProcess(DWORD processId) : processId_(processId) {}
 

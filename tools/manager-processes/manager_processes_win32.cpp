@@ -4,6 +4,7 @@
 #include <blapi.h>
 #include <code_page_text.h>
 #include <owned_handle.h>
+#include <process_times.h>
 #include <tlhelp32.h>
 
 namespace manager_processes {
@@ -152,19 +153,20 @@ std::string WatchedProcess::Program() const {
 ProcessAge AgeOfProcess(DWORD processId) {
   ProcessAge age{false, 0, 0, 0, 0, 0, 0, 0, 0};
   KernelHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
-  FILETIME created, exited, kernel, user, local, now;
+  unsigned long long createdTicks =
+      process.IsValid() ? tool_shared::CreationTime(process.Get()) : 0;
+  FILETIME created = tool_shared::FileTimeOf(createdTicks);
+  FILETIME local, now;
   SYSTEMTIME start;
-  if (!process.IsValid() || !GetProcessTimes(process.Get(), &created, &exited, &kernel, &user) ||
-      !FileTimeToLocalFileTime(&created, &local) || !FileTimeToSystemTime(&local, &start)) {
+  if (createdTicks == 0 || !FileTimeToLocalFileTime(&created, &local) ||
+      !FileTimeToSystemTime(&local, &start)) {
     age.error = GetLastError();
     return age;
   }
   GetSystemTimeAsFileTime(&now);
-  auto ticks = [](const FILETIME& time) {
-    return static_cast<unsigned long long>(time.dwHighDateTime) << 32 | time.dwLowDateTime;
-  };
+  unsigned long long nowTicks = tool_shared::FileTimeNumber(now);
   // A start a little ahead of the clock (adjusted meanwhile) counts as none yet.
-  unsigned long long ran = ticks(now) > ticks(created) ? ticks(now) - ticks(created) : 0;
+  unsigned long long ran = nowTicks > createdTicks ? nowTicks - createdTicks : 0;
   age.known = true;
   age.year = start.wYear;
   age.month = start.wMonth;
@@ -185,20 +187,6 @@ std::vector<DWORD> OwnChildProcesses() {
     }
   }
   return children;
-}
-
-bool RestrictDllSearch() {
-  // Looked up rather than imported: the tools also run on systems that lack the call, where an
-  // import would keep them from starting at all.
-  using SetDirectories = BOOL(WINAPI*)(DWORD);
-  HMODULE kernel = GetModuleHandleA("kernel32.dll");
-  FARPROC found = kernel != nullptr ? GetProcAddress(kernel, "SetDefaultDllDirectories") : nullptr;
-  if (found == nullptr) {
-    return false;
-  }
-  // FARPROC to the call's own type: both are plain function pointers of the same size.
-  SetDirectories setDirectories = reinterpret_cast<SetDirectories>(reinterpret_cast<void*>(found));
-  return setDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32 | LOAD_LIBRARY_SEARCH_APPLICATION_DIR) != 0;
 }
 
 }  // namespace manager_processes

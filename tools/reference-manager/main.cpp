@@ -7,7 +7,7 @@
 #include "reference_manager_window.h"
 #include "single_instance.h"
 
-#include <manager_processes.h>
+#include <dll_search.h>
 #include <windows.h>
 
 namespace {
@@ -46,7 +46,7 @@ void LogSwitches(const ManagerLog& log, const LaunchSwitches& switches) {
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
   LONGLONG started = PerformanceCounterNow();
   // No DLL from the working folder or PATH: the manager is started from wherever its caller runs.
-  manager_processes::RestrictDllSearch();
+  tool_shared::RestrictDllSearch();
   const char* commandLine = GetCommandLineA();
   Behaviour behaviour = ReadBehaviour();
   ManagerLog log(behaviour.logPath);

@@ -21,28 +21,6 @@ std::wstring WideFromAnsi(const std::string& ansi) {
   return tool_shared::WideFromCodePage(CP_ACP, ansi);
 }
 
-bool AnsiFromWide(const std::wstring& wide, std::string* ansi) {
-  // The flag keeps "best fit" look-alikes out (a fullwidth letter for the plain one); the text
-  // read back catches whatever a code page converts without saying so.
-  BOOL usedDefault = FALSE;
-  std::string converted =
-      tool_shared::CodePageFromWide(CP_ACP, wide, WC_NO_BEST_FIT_CHARS, &usedDefault);
-  if (usedDefault || WideFromAnsi(converted) != wide) {
-    return false;
-  }
-  *ansi = converted;
-  return true;
-}
-
-std::string ShownAnsi(const std::wstring& wide) {
-  std::string shown;
-  for (wchar_t c : wide) {
-    std::string one;
-    shown += AnsiFromWide(std::wstring(1, c), &one) ? one : "?";
-  }
-  return shown;
-}
-
 void ForEachCharacter(const std::string& text,
                       const std::function<void(unsigned long code, bool isByte)>& character) {
   for (size_t i = 0; i < text.size();) {

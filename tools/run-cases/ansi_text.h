@@ -6,6 +6,8 @@
 // JUnit file, the journal).
 #pragma once
 
+#include <code_page_text.h>
+
 #include <functional>
 #include <string>
 
@@ -13,13 +15,16 @@ namespace run_cases {
 
 std::wstring WideFromAnsi(const std::string& ansi);
 
-// `wide` in the ANSI code page, exactly: false when a character has no place in it (converted and
-// read back, the text would differ), and `*ansi` is then left as it was.
-bool AnsiFromWide(const std::wstring& wide, std::string* ansi);
+// `wide` in the ANSI code page, exactly, or false (code_page_text.h).
+using tool_shared::AnsiFromWide;
 
-// `wide` for a message: each character the ANSI code page lacks becomes '?'. Its control
-// characters stay: every message is printed through kit_output.h, which shows them as escapes.
-std::string ShownAnsi(const std::wstring& wide);
+// `wide` for a message, by the tools' one rule for text shown in the ANSI code page
+// (code_page_text.h's AnsiNameFromWide): each character the code page lacks becomes '?'. Its
+// control characters stay: every message is printed through kit_output.h, which shows them as
+// escapes.
+inline std::string ShownAnsi(const std::wstring& wide) {
+  return tool_shared::AnsiNameFromWide(wide);
+}
 
 // Calls `character(code, false)` with each character of `text` as its Unicode code point (a
 // lead byte and its trail byte are one character), and `character(byte, true)` with each byte that

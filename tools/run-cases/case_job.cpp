@@ -4,6 +4,7 @@
 #include "system_error.h"
 
 #include <manager_processes.h>
+#include <process_times.h>
 #include <single_instance.h>
 
 namespace run_cases {
@@ -15,15 +16,6 @@ const DWORD kEndWaitMs = 10000;
 const DWORD kSettleMs = 3000;
 const DWORD kPollMs = 20;
 const char kManagerFileName[] = "reference-manager.exe";
-
-unsigned long long CreationTime(HANDLE process) {
-  FILETIME created = {};
-  FILETIME unused[3];
-  if (!GetProcessTimes(process, &created, &unused[0], &unused[1], &unused[2])) {
-    return 0;
-  }
-  return TimeNumber(created);
-}
 
 std::string FileNameOf(const std::string& path) {
   size_t slash = path.find_last_of("\\/");
@@ -115,29 +107,27 @@ bool CaseJob::Create(std::string* error) {
   }
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
-  PROCESS_INFORMATION process = {};
+  tool_shared::StartedProcess process;
   if (!StartSuspended(kit, L"\"" + std::wstring(kit) + L"\"", FALSE, DETACHED_PROCESS, &startup,
                       &process, error)) {
     return false;
   }
   // The trial copy never runs: it is ended while still suspended.
-  TerminateProcess(process.hProcess, 0);
-  WaitForSingleObject(process.hProcess, kEndWaitMs);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+  TerminateProcess(process.Process(), 0);
+  WaitForSingleObject(process.Process(), kEndWaitMs);
   return true;
 }
 
 bool CaseJob::StartSuspended(const wchar_t* application, const std::wstring& commandLine,
                              BOOL inherit, DWORD flags, STARTUPINFOW* startup,
-                             PROCESS_INFORMATION* process, std::string* error) {
+                             tool_shared::StartedProcess* process, std::string* error) {
   // The moment the start begins, recorded before the process exists: a kit killed after the
   // process is created and before it is recorded and in the job leaves a process outside the job,
   // which the next run finds by its parent and this moment (EndUnrecordedProcesses).
   std::string problem;
   FILETIME now;
   GetSystemTimeAsFileTime(&now);
-  record_->starting = TimeNumber(now);
+  record_->starting = tool_shared::FileTimeNumber(now);
   if (!WriteRecord(*record_, &problem)) {
     record_->starting = 0;
     *error = problem;
@@ -148,8 +138,9 @@ bool CaseJob::StartSuspended(const wchar_t* application, const std::wstring& com
   // loaded machine and not when asked again.
   for (int attempt = 0; attempt < 3 && !started; ++attempt) {
     std::wstring line = commandLine;  // CreateProcessW may write into it
-    started = CreateProcessW(application, &line[0], nullptr, nullptr, inherit,
-                             flags | CREATE_SUSPENDED, nullptr, nullptr, startup, process);
+    started =
+        CreateProcessW(application, &line[0], nullptr, nullptr, inherit, flags | CREATE_SUSPENDED,
+                       nullptr, nullptr, startup, process->Receive());
     if (!started && GetLastError() != ERROR_INTERNAL_ERROR) {
       break;
     }
@@ -164,18 +155,16 @@ bool CaseJob::StartSuspended(const wchar_t* application, const std::wstring& com
         GetLastError());
     return false;
   }
-  record_->processes.push_back({process->dwProcessId, CreationTime(process->hProcess)});
+  record_->processes.push_back({process->Id(), tool_shared::CreationTime(process->Process())});
   bool recorded = WriteRecord(*record_, &problem);
   BOOL inJob = FALSE;
-  bool assigned = recorded && AssignProcessToJobObject(job_.Get(), process->hProcess) &&
-                  IsProcessInJob(process->hProcess, job_.Get(), &inJob) && inJob;
+  bool assigned = recorded && AssignProcessToJobObject(job_.Get(), process->Process()) &&
+                  IsProcessInJob(process->Process(), job_.Get(), &inJob) && inJob;
   if (!assigned) {
     DWORD status = GetLastError();
-    TerminateProcess(process->hProcess, 1);
-    WaitForSingleObject(process->hProcess, kEndWaitMs);
-    CloseHandle(process->hThread);
-    CloseHandle(process->hProcess);
-    *process = PROCESS_INFORMATION();
+    TerminateProcess(process->Process(), 1);
+    WaitForSingleObject(process->Process(), kEndWaitMs);
+    process->Close();
     *error = !recorded ? problem
                        : SystemError(
                              "cannot put a process in the kit's job (is run-cases running "
@@ -187,12 +176,12 @@ bool CaseJob::StartSuspended(const wchar_t* application, const std::wstring& com
 }
 
 bool CaseJob::Start(const wchar_t* application, const std::wstring& commandLine, BOOL inherit,
-                    DWORD flags, STARTUPINFOW* startup, PROCESS_INFORMATION* process,
+                    DWORD flags, STARTUPINFOW* startup, tool_shared::StartedProcess* process,
                     std::string* error) {
   if (!StartSuspended(application, commandLine, inherit, flags, startup, process, error)) {
     return false;
   }
-  ResumeThread(process->hThread);
+  ResumeThread(process->Thread());
   return true;
 }
 
@@ -285,7 +274,7 @@ void WaitForLeftManagers(const CaseJob& job, const std::string& kitsManager,
                          unsigned long long since) {
   auto startedSince = [since](DWORD processId) {
     KernelHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
-    return process.IsValid() && CreationTime(process.Get()) >= since;
+    return process.IsValid() && tool_shared::CreationTime(process.Get()) >= since;
   };
   for (DWORD waited = 0; waited <= kEndWaitMs; waited += kPollMs) {
     bool left = false;
@@ -312,7 +301,7 @@ const unsigned long long kClockSlack = 1ull * 10000000ull;
 
 unsigned long long CreationTimeOf(DWORD processId) {
   KernelHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
-  return process.IsValid() ? CreationTime(process.Get()) : 0;
+  return process.IsValid() ? tool_shared::CreationTime(process.Get()) : 0;
 }
 
 }  // namespace
@@ -361,7 +350,7 @@ bool EndRecordedProcess(const RecordedProcess& recorded, std::string* program) {
       OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
                   recorded.processId));
   if (!process.IsValid() || WaitForSingleObject(process.Get(), 0) != WAIT_TIMEOUT ||
-      CreationTime(process.Get()) != recorded.created) {
+      tool_shared::CreationTime(process.Get()) != recorded.created) {
     return false;
   }
   *program = manager_processes::ProgramOfProcess(recorded.processId);

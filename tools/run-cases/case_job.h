@@ -5,13 +5,15 @@
 // end the kit ends them itself. A process is started suspended, written into the run record with
 // its creation time, put in the job and only then resumed: none runs unrecorded or outside the
 // job. The record says beforehand that a start begins, so that a kit killed between the creation
-// and the record leaves a suspended process that the next run can still find and end. The job is also how the kit tells its managers from a user's own: a manager outside it is
-// not the kit's, whatever its program is called, and the kit never ends it.
+// and the record leaves a suspended process that the next run can still find and end. The job is
+// also how the kit tells its managers from a user's own: a manager outside it is not the kit's,
+// whatever its program is called, and the kit never ends it.
 #pragma once
 
 #include "run_record.h"
 
 #include <owned_handle.h>
+#include <started_process.h>
 
 #include <windows.h>
 
@@ -33,7 +35,7 @@ class CaseJob {
   // process suspended until it is recorded and in the job. False with a message; the process has
   // then been ended.
   bool Start(const wchar_t* application, const std::wstring& commandLine, BOOL inherit, DWORD flags,
-             STARTUPINFOW* startup, PROCESS_INFORMATION* process, std::string* error);
+             STARTUPINFOW* startup, tool_shared::StartedProcess* process, std::string* error);
 
   // Whether the process `processId` runs in the job.
   bool Holds(DWORD processId) const;
@@ -49,7 +51,7 @@ class CaseJob {
  private:
   std::vector<DWORD> ProcessIds() const;
   bool StartSuspended(const wchar_t* application, const std::wstring& commandLine, BOOL inherit,
-                      DWORD flags, STARTUPINFOW* startup, PROCESS_INFORMATION* process,
+                      DWORD flags, STARTUPINFOW* startup, tool_shared::StartedProcess* process,
                       std::string* error);
 
   KernelHandle job_;  // not inheritable: no program it starts holds it

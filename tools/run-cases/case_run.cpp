@@ -129,7 +129,7 @@ bool StoreUnlessStopped(const Case& entry, const KitPaths& paths, std::string* e
 // CaseJob::Start in the same turn: no process of the case starts after the stop.
 bool StartUnlessStopped(CaseJob& job, const wchar_t* application, const std::wstring& commandLine,
                         BOOL inherit, DWORD flags, STARTUPINFOW* startup,
-                        PROCESS_INFORMATION* process, std::string* error) {
+                        tool_shared::StartedProcess* process, std::string* error) {
   SettingsTurn turn;
   if (StopRequested()) {
     *error = kStoppedMessage;
@@ -145,24 +145,22 @@ bool StartManagerForCase(const KitPaths& paths, DWORD timeoutMs, CaseJob& job, s
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
-  PROCESS_INFORMATION process = {};
+  tool_shared::StartedProcess process;
   std::wstring manager = WideFromAnsi(paths.referenceManager);
   if (!StartUnlessStopped(job, manager.c_str(), L"\"" + manager + L"\"", FALSE, DETACHED_PROCESS,
                           &startup, &process, error)) {
     return false;
   }
-  KernelHandle processHandle(process.hProcess);
-  KernelHandle thread(process.hThread);
   LARGE_INTEGER start;
   QueryPerformanceCounter(&start);
   DWORD limit = timeoutMs < kWindowWaitMs ? timeoutMs : kWindowWaitMs;
   while (SecondsSince(start) * 1000 < limit && !StopRequested()) {
     for (const auto& window : manager_processes::ManagerWindows()) {
-      if (window.processId == process.dwProcessId) {
+      if (window.processId == process.Id()) {
         return true;
       }
     }
-    if (WaitForSingleObject(processHandle.Get(), 20) == WAIT_OBJECT_0) {
+    if (WaitForSingleObject(process.Process(), 20) == WAIT_OBJECT_0) {
       *error = "the reference manager started for the case ended before its window appeared";
       return false;
     }
@@ -200,23 +198,21 @@ ProgramRun RunProgram(const std::wstring& commandLine, const std::string& output
   startup.hStdInput = input.IsValid() ? input.Get() : nullptr;
   startup.hStdOutput = output.Get();
   startup.hStdError = output.Get();
-  PROCESS_INFORMATION process = {};
+  tool_shared::StartedProcess process;
   if (!StartUnlessStopped(job, nullptr, commandLine, TRUE, 0, &startup, &process, &run.error)) {
     return run;
   }
   run.started = true;
-  KernelHandle processHandle(process.hProcess);
-  KernelHandle thread(process.hThread);
-  HANDLE waits[] = {processHandle.Get(), StopEvent()};
+  HANDLE waits[] = {process.Process(), StopEvent()};
   DWORD waited = WaitForMultipleObjects(2, waits, FALSE, timeoutMs);
   if (waited != WAIT_OBJECT_0) {
     run.timedOut = waited == WAIT_TIMEOUT;
     run.stopped = !run.timedOut;
     // The program first; the managers it started are ended with the rest of the job afterwards.
-    TerminateProcess(processHandle.Get(), 1);
-    WaitForSingleObject(processHandle.Get(), kEndWaitMs);
+    TerminateProcess(process.Process(), 1);
+    WaitForSingleObject(process.Process(), kEndWaitMs);
   }
-  GetExitCodeProcess(processHandle.Get(), &run.exitCode);
+  GetExitCodeProcess(process.Process(), &run.exitCode);
   return run;
 }
 

@@ -140,7 +140,7 @@ std::vector<std::string> RemoveLeftFolders(const RunRecord& left) {
   // A record of a version that made no marks names folders that nothing proves the kit's.
   std::string mark = left.version >= kFirstMarkingVersion ? FolderMark(left.kit) : std::string();
   for (const std::string& folder : left.folders) {
-    std::string shown = run_lock::AnsiText(folder);
+    std::string shown = tool_shared::AnsiNameFromUtf8(folder);
     switch (mark.empty() ? FolderRemoval::kNotTheKits : RemoveKitFolder(WideOf(folder), mark)) {
       case FolderRemoval::kGone:
         break;

@@ -17,7 +17,7 @@
 #include "run_record.h"
 #include "system_error.h"
 
-#include <manager_processes.h>
+#include <dll_search.h>
 #include <owned_handle.h>
 #include <run_lock.h>
 
@@ -250,7 +250,7 @@ std::string HolderText(const run_lock::Holder& holder) {
            "itself yet)";
   }
   return "another run holds the lock: run-cases (pid " + std::to_string(holder.processId) + ", " +
-         run_lock::AnsiText(holder.caseFile) + ", started " + holder.started +
+         tool_shared::AnsiNameFromUtf8(holder.caseFile) + ", started " + holder.started +
          ") is running; the cases run one run at a time for each user: run these once it ends";
 }
 
@@ -310,8 +310,9 @@ bool RecoverLeftRun(const CaseJob& job, const std::string& kitsManager, std::str
     return false;
   }
   PrintOut("run-cases: restored the settings saved by run-cases (pid " +
-           std::to_string(left.kit.processId) + ", " + run_lock::AnsiText(left.caseFile) +
-           ", started " + left.started + "), which did not finish");
+           std::to_string(left.kit.processId) + ", " +
+           tool_shared::AnsiNameFromUtf8(left.caseFile) + ", started " + left.started +
+           "), which did not finish");
   for (const std::string& line : lines) {
     PrintOut("run-cases: " + line);
   }
@@ -557,7 +558,7 @@ int main() {
   SetErrorMode(SEM_FAILCRITICALERRORS);
   // No DLL from the working folder or PATH, for the kit itself (the programs it starts have their
   // own search).
-  manager_processes::RestrictDllSearch();
+  tool_shared::RestrictDllSearch();
   // The command line as UTF-16: the C run-time's argv would carry each path in the ANSI code
   // page, with '?' for what it lacks.
   std::vector<std::wstring> args;

@@ -6,8 +6,9 @@
 #include <code_page_text.h>
 #include <number_text.h>
 #include <owned_handle.h>
+#include <process_times.h>
+#include <raw_settings.h>
 #include <run_lock.h>
-#include <settings_key.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -56,17 +57,13 @@ bool ParseDecimal(const std::string& text, unsigned long long* number) {
 
 std::string PathText(const std::wstring& path) { return Utf8Of(path); }
 
-std::string SectionKey(const char* section) {
-  return std::string(kSettingsBaseKey) + "\\" + section;
-}
-
 // The keys a write of the settings may create, outermost first: every key from the first below
 // "Software" down to each section.
 std::vector<std::string> SettingsKeys() {
   std::vector<std::string> keys;
   std::set<std::string> seen;
   for (const SettingName& setting : CaseSettings()) {
-    std::string full = SectionKey(setting.section);
+    std::string full = tool_shared::SectionKey(setting.section);
     for (size_t at = full.find('\\');; at = full.find('\\', at + 1)) {
       std::string key = at == std::string::npos ? full : full.substr(0, at);
       if (key != "Software" && seen.insert(key).second) {
@@ -262,10 +259,7 @@ std::wstring RunRecordPath() {
 bool StartRecord(const std::string& caseFile, RunRecord* record, std::string* error) {
   std::string file = caseFile;  // may be the record's own, which is cleared next
   *record = RunRecord();
-  FILETIME created;
-  FILETIME unused[3];
-  GetProcessTimes(GetCurrentProcess(), &created, &unused[0], &unused[1], &unused[2]);
-  record->kit = {GetCurrentProcessId(), TimeNumber(created)};
+  record->kit = {GetCurrentProcessId(), tool_shared::CreationTime(GetCurrentProcess())};
   record->started = TimeText(record->kit.created);
   record->caseFile = file;
   for (const std::string& key : SettingsKeys()) {
@@ -398,12 +392,8 @@ std::wstring WideOf(const std::string& utf8) {
   return tool_shared::WideFromCodePage(CP_UTF8, utf8);
 }
 
-unsigned long long TimeNumber(const FILETIME& time) {
-  return (static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-}
-
 std::string TimeText(unsigned long long time) {
-  FILETIME file = {static_cast<DWORD>(time & 0xFFFFFFFFull), static_cast<DWORD>(time >> 32)};
+  FILETIME file = tool_shared::FileTimeOf(time);
   SYSTEMTIME utc = {};
   FileTimeToSystemTime(&file, &utc);
   char text[40];

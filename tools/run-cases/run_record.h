@@ -65,8 +65,7 @@ bool RemoveRecord(std::string* error);
 std::string Utf8Of(const std::wstring& text);
 std::wstring WideOf(const std::string& utf8);
 
-// A FILETIME as a number, and the UTC text of one.
-unsigned long long TimeNumber(const FILETIME& time);
+// The UTC text of a FILETIME as a number (tools/shared's process_times.h).
 std::string TimeText(unsigned long long time);
 
 }  // namespace run_cases

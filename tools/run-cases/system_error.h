@@ -1,14 +1,11 @@
-// A failure as the kit reports it: what failed, then the system's error number.
+// A failure as the kit reports it: what failed, then the system's error number, in the words every
+// tool gives it (tools/shared's system_error_text.h).
 #pragma once
 
-#include <windows.h>
-
-#include <string>
+#include <system_error_text.h>
 
 namespace run_cases {
 
-inline std::string SystemError(const std::string& what, DWORD error) {
-  return what + " (system error " + std::to_string(error) + ")";
-}
+using tool_shared::SystemError;
 
 }  // namespace run_cases

@@ -44,8 +44,4 @@ class Lock {
   HANDLE file_ = INVALID_HANDLE_VALUE;  // held open until the process ends: never closed
 };
 
-// UTF-8 text (a case file's path) in the ANSI code page, for a program that prints ANSI; a
-// character that has no ANSI form becomes '?', never a look-alike of it.
-std::string AnsiText(const std::string& utf8);
-
 }  // namespace run_lock

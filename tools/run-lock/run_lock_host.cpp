@@ -8,6 +8,4 @@ std::wstring RunFolder() { return L""; }
 
 bool FindHolder(Holder*) { return false; }
 
-std::string AnsiText(const std::string& utf8) { return utf8; }
-
 }  // namespace run_lock

@@ -1,7 +1,6 @@
 // The lock on Windows (see run_lock.h).
 #include "run_lock.h"
 
-#include <code_page_text.h>
 #include <owned_handle.h>
 
 #include <shlobj.h>
@@ -144,12 +143,6 @@ Lock::Result Lock::Take(const std::string& caseFile, const std::string& started,
   }
   *error = ERROR_SHARING_VIOLATION;
   return Result::kFailed;
-}
-
-std::string AnsiText(const std::string& utf8) {
-  // Never a look-alike: a fullwidth letter's "best fit" would name its plain twin's file.
-  std::string ansi = tool_shared::AnsiNameFromWide(tool_shared::WideFromCodePage(CP_UTF8, utf8));
-  return ansi.empty() && !utf8.empty() ? "?" : ansi;
 }
 
 }  // namespace run_lock

@@ -26,8 +26,28 @@ std::string CodePageFromWide(UINT codePage, const std::wstring& wide, DWORD flag
   return text;
 }
 
+bool AnsiFromWide(const std::wstring& wide, std::string* ansi) {
+  BOOL usedDefault = FALSE;
+  std::string converted = CodePageFromWide(CP_ACP, wide, WC_NO_BEST_FIT_CHARS, &usedDefault);
+  if (usedDefault || WideFromCodePage(CP_ACP, converted) != wide) {
+    return false;
+  }
+  *ansi = converted;
+  return true;
+}
+
 std::string AnsiNameFromWide(const std::wstring& wide) {
-  return CodePageFromWide(CP_ACP, wide, WC_NO_BEST_FIT_CHARS);
+  std::string shown;
+  for (wchar_t c : wide) {
+    std::string one;
+    shown += AnsiFromWide(std::wstring(1, c), &one) ? one : "?";
+  }
+  return shown;
+}
+
+std::string AnsiNameFromUtf8(const std::string& utf8) {
+  std::string ansi = AnsiNameFromWide(WideFromCodePage(CP_UTF8, utf8));
+  return ansi.empty() && !utf8.empty() ? "?" : ansi;
 }
 
 }  // namespace tool_shared
