@@ -10,7 +10,7 @@
 // received and what the settings hold afterwards, the case file checks through the case runner.
 #include <blapi.h>
 #include <code_page_text.h>
-#include <manager_processes.h>
+#include <dll_search.h>
 #include <owned_handle.h>
 #include <untrusted_text.h>
 
@@ -826,7 +826,7 @@ int Usage() {
 }  // namespace
 
 int main() {
-  manager_processes::RestrictDllSearch();
+  tool_shared::RestrictDllSearch();
   std::vector<std::wstring> args = selftest::WideArguments();
   std::wstring dll;
   std::string check;

@@ -11,7 +11,7 @@
 // the run against the other architecture's manager (the cross run) and what was skipped after.
 // Exit status: 0 every check passed, 1 one failed, 2 it could not run (the reason is printed).
 #include <code_page_text.h>
-#include <manager_processes.h>
+#include <dll_search.h>
 #include <owned_handle.h>
 #include <untrusted_text.h>
 
@@ -340,7 +340,7 @@ struct Skipped {
 }  // namespace
 
 int main() {
-  manager_processes::RestrictDllSearch();
+  tool_shared::RestrictDllSearch();
   std::vector<std::wstring> args = selftest::WideArguments();
   Options options;
   std::string error;
