@@ -77,6 +77,10 @@ const std::vector<const Command*>& AllCommands();
 // limits above).
 unsigned DefaultTimeLimit(const Command& command, const Args& args);
 
+// "--timeout SECONDS ends the whole command ...": the paragraph of blctl --help on --timeout, with
+// each command's default time limit from the limits above.
+std::string TimeLimitHelp();
+
 // The synopsis line of the tool's options, for every usage line.
 constexpr char kOptionsSynopsis[] = "[--json] [--timeout SECONDS]";
 

@@ -41,6 +41,9 @@ DWORD AnsweringManager(std::chrono::steady_clock::time_point deadline) {
   return 0;
 }
 
+// Its own bound, which it keeps itself (it needs no watchdog): help names it with the others.
+unsigned WaitTimeLimit(const Args&) { return kWaitLimitSeconds; }
+
 int RunWait(const Command& self, const Args& args) {
   bool running = Is(args[0], "running");
   if (!running && !Is(args[0], "stopped")) {
@@ -108,7 +111,7 @@ const Command kWaitCommand = {
     1,
     1,
     RunWait,
-    NoTimeLimit,
+    WaitTimeLimit,
     true};
 
 }  // namespace blctl
