@@ -103,8 +103,9 @@ const Command kWaitCommand = {
     [] {
       return "Waits until a manager acknowledges the status query (running) or no manager window\n"
              "is left (stopped), looking every 100 ms; a manager that hangs counts as not running\n"
-             "yet. Exits 0 then, or 124 when --timeout, else " +
-             SecondsText(kWaitLimitSeconds) +
+             "yet. Exits " +
+             std::to_string(kExitOk) + " then, or " + std::to_string(kExitTimedOut) +
+             " when --timeout, else " + SecondsText(kWaitLimitSeconds) +
              ", has run out (--timeout 0: no\n"
              "limit).";
     },
