@@ -1,7 +1,6 @@
-// blctl app: the manager stopped, started or restarted (BlSetAppStatus), with the switches of a
-// start (app_switches.cpp); while the library's call runs, the program a start launches is watched
-// (started_program_watch.cpp) and so is a restart's quit (quit_watch.cpp); app stop --force is
-// forced_stop.cpp's.
+// blctl app: the manager stopped, started or restarted (BlSetAppStatus) with the switches of a
+// start; while the library's call runs, the program a start launches is watched, and so is a
+// restart's quit. app stop --force asks and ends the manager's process itself.
 #include "app_switches.h"
 #include "calls.h"
 #include "commands.h"
