@@ -45,7 +45,7 @@ const TimeLimitForm kTimeLimitForms[] = {
     {&kDoctorCommand, nullptr, nullptr},
 };
 
-// The width the paragraph of time limits is filled to.
+// The width the paragraph of time limits is filled to, as it was written.
 constexpr std::size_t kTimeLimitHelpWidth = 88;
 
 unsigned LimitOf(const TimeLimitForm& form) {
@@ -90,13 +90,12 @@ std::string LimitsText() {
 }  // namespace
 
 std::string TimeLimitHelp() {
-  return Filled(
-             "--timeout SECONDS ends the whole command after that time (a manager that hangs "
-             "holds\na call without end), and bounds wait; --timeout 0 sets no limit. Without "
-             "it: " +
-                 LimitsText() + ".",
-             kTimeLimitHelpWidth) +
-         "\n";
+  // The first line's break is the text's own; the rest is filled.
+  std::string text =
+      "--timeout SECONDS ends the whole command after that time (a manager that hangs holds\n"
+      "a call without end), and bounds wait; --timeout 0 sets no limit. Without it: " +
+      LimitsText() + ".";
+  return Filled(text, kTimeLimitHelpWidth) + "\n";
 }
 
 std::string SecondsText(unsigned seconds) { return std::to_string(seconds) + " s"; }

@@ -39,7 +39,7 @@ constexpr int kMemcheckErrorStatus = 99;
 BLCTL_EXIT_STATUSES(BLCTL_NOT_MEMCHECKS)
 #undef BLCTL_NOT_MEMCHECKS
 
-// The width help's exit statuses are filled to.
+// The width help's exit statuses are filled to, as they were written.
 constexpr std::size_t kExitStatusHelpWidth = 90;
 
 // An exit status as help lists it: the status (the first of a range) and its text.
