@@ -6,6 +6,8 @@
 # - PLAIN: the names as they are (BlGetApiVersion @2), for x86-64, which decorates nothing.
 # - with NONAME: the same entries marked NONAME, so that an import library made from them binds
 #   by ordinal only.
+# The same list as a C header (blapi_write_export_header), for the programs that find the exports
+# themselves: blctl's loader and its table, and the tests' BLAPI.dll loaded at run time.
 
 set(BLAPI_EXPORT_LIST ${CMAKE_CURRENT_LIST_DIR}/../src/api/BLAPI.exports)
 cmake_path(NORMAL_PATH BLAPI_EXPORT_LIST)
@@ -73,6 +75,33 @@ function(blapi_write_def output form)
     endif()
     string(APPEND text "  ${entry}\n")
   endforeach()
+  blapi_write_if_changed(${output} "${text}")
+endfunction()
+
+# blapi_write_export_header(<file>): writes the header that gives the list to C and C++ code, one
+# macro, BLAPI_EXPORTS(X), with X(name, unprefixed, ordinal) for each export in the list's order:
+# X(BlGetApiVersion, GetApiVersion, 2). Every name begins with Bl; `unprefixed` is the rest.
+# Touched only when its text changes, as the .def files are.
+function(blapi_write_export_header output)
+  blapi_read_exports(export)
+  string(CONCAT text "// The exports of BLAPI.dll, written from src/api/BLAPI.exports by\n"
+         "// cmake/BlapiExports.cmake when CMake configures: edit the list, not this file.\n"
+         "#pragma once\n\n"
+         "// X(name, unprefixed, ordinal) for each export, in the list's order: its name, the name\n"
+         "// without its \"Bl\", and its ordinal. The functions' types are blapi.h's.\n"
+         "#define BLAPI_EXPORTS(X)")
+  foreach(name ordinal IN ZIP_LISTS export_NAMES export_ORDINALS)
+    if(NOT name MATCHES "^Bl([A-Za-z_0-9]+)$")
+      message(FATAL_ERROR "${BLAPI_EXPORT_LIST}: the export ${name} does not begin with Bl")
+    endif()
+    string(APPEND text " \\\n  X(${name}, ${CMAKE_MATCH_1}, ${ordinal})")
+  endforeach()
+  string(APPEND text "\n")
+  blapi_write_if_changed(${output} "${text}")
+endfunction()
+
+# Writes `text` to `output` unless the file holds it already, so that nothing rebuilds for nothing.
+function(blapi_write_if_changed output text)
   set(old "")
   if(EXISTS ${output})
     file(READ ${output} old)

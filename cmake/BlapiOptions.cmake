@@ -36,8 +36,9 @@ if(BLAPI_MEMCHECK)
   # an undefined value, or block lost for good fails the test. Still reachable blocks (the C++
   # runtime's own pools, GoogleTest's registries) are not errors. The suppressions exempt only
   # GoogleTest's own printing of test parameters. memcheck's own failure status is 99, which no
-  # program of the project gives (blctl's statuses are 0 to 4, 11 to 20 and 124), so that a
-  # blctl run that ends with 1 (doctor found a problem) is never taken for a memory error.
+  # program of the project gives (blctl's statuses are the table of tools/blctl/results.h, which
+  # holds them to that), so that a blctl run that ends with 1 (doctor found a problem) is never
+  # taken for a memory error.
   find_program(BLAPI_VALGRIND valgrind REQUIRED)
   set(BLAPI_MEMCHECK_COMMAND ${BLAPI_VALGRIND} --tool=memcheck --error-exitcode=99
       --leak-check=full --errors-for-leak-kinds=definite,indirect --quiet

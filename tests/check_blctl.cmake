@@ -151,6 +151,22 @@ expect(STATUS 0 ARGS --help OUT "Without it: 30 s for
 status, sync-status, reset-comm, refresh-conduits, comm set and probe; 40 s for app
 stop; 160 s for app start and app restart")
 expect(STATUS 0 ARGS --help OUT "5 when BLAPI.dll could not be loaded")
+# help builds its sentence of time limits from a table of the commands in its order: each command
+# that help lists is named there.
+run_blctl(--help)
+string(REGEX MATCH "Commands:\n(.*)\n\nOptions" listing "${out}")
+string(REGEX MATCHALL "\n  [a-z-]+" listed "\n${CMAKE_MATCH_1}")
+string(REGEX MATCH "Without it: ([^.]*)\\." limits "${out}")
+string(REPLACE "\n" " " limits " ${CMAKE_MATCH_1} ")
+if(NOT listed)
+  fail("blctl --help: no commands listed:\n    ${out}")
+endif()
+foreach(command IN LISTS listed)
+  string(STRIP "${command}" command)
+  if(NOT limits MATCHES " ${command}[ ,;]")
+    fail("blctl --help: ${command} has no time limit in '${limits}'")
+  endif()
+endforeach()
 expect_json(STATUS 0 INDEX 0 KEY note VALUE null ARGS --version)
 expect(STATUS 0 ARGS --version OUT "^blctl [0-9]+\\.[0-9]+; .*; interface version 0x00010001\n$")
 expect_json(STATUS 0 INDEX 0 KEY interface_version VALUE 65537 ARGS --version)

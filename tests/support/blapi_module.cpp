@@ -6,18 +6,9 @@ BlapiModule::BlapiModule() : module_(LoadLibraryA("BLAPI.dll")) {
     return;
   }
   loaded_ = true;
-  Find(&BlGetApiVersion, "BlGetApiVersion");
-  Find(&BlGetSyncStatus, "BlGetSyncStatus");
-  Find(&BlCheckApiStatus, "BlCheckApiStatus");
-  Find(&BlDisplayCustomDlg, "BlDisplayCustomDlg");
-  Find(&BlDisplaySetupDlg, "BlDisplaySetupDlg");
-  Find(&BlDisplayLog, "BlDisplayLog");
-  Find(&BlResetComm, "BlResetComm");
-  Find(&BlSetCommStatus, "BlSetCommStatus");
-  Find(&BlGetCommStatus, "BlGetCommStatus");
-  Find(&BlRefreshConduitInfo, "BlRefreshConduitInfo");
-  Find(&BlSetAppStatus, "BlSetAppStatus");
-  Find(&BlDisplayFileLink, "BlDisplayFileLink");
+#define BLAPI_MODULE_FIND(name, unprefixed, ordinal) Find(&name, #name);
+  BLAPI_EXPORTS(BLAPI_MODULE_FIND)
+#undef BLAPI_MODULE_FIND
 }
 
 BlapiModule::~BlapiModule() = default;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "blapi.h"
+#include "blapi_exports.h"
 #include "support/windows_handles.h"
 
 class BlapiModule {
@@ -20,19 +21,11 @@ class BlapiModule {
   // GetLastError() of the failed load, 0 when it worked.
   DWORD LoadError() const { return loadError_; }
 
-  // The exports, called as the functions of blapi.h are; null when not loaded.
-  decltype(&::BlGetApiVersion) BlGetApiVersion = nullptr;
-  decltype(&::BlGetSyncStatus) BlGetSyncStatus = nullptr;
-  decltype(&::BlCheckApiStatus) BlCheckApiStatus = nullptr;
-  decltype(&::BlDisplayCustomDlg) BlDisplayCustomDlg = nullptr;
-  decltype(&::BlDisplaySetupDlg) BlDisplaySetupDlg = nullptr;
-  decltype(&::BlDisplayLog) BlDisplayLog = nullptr;
-  decltype(&::BlResetComm) BlResetComm = nullptr;
-  decltype(&::BlSetCommStatus) BlSetCommStatus = nullptr;
-  decltype(&::BlGetCommStatus) BlGetCommStatus = nullptr;
-  decltype(&::BlRefreshConduitInfo) BlRefreshConduitInfo = nullptr;
-  decltype(&::BlSetAppStatus) BlSetAppStatus = nullptr;
-  decltype(&::BlDisplayFileLink) BlDisplayFileLink = nullptr;
+  // The exports, called as the functions of blapi.h are; null when not loaded. One field for
+  // each of the list the .def files are written from (blapi_exports.h).
+#define BLAPI_MODULE_FIELD(name, unprefixed, ordinal) decltype(&::name) name = nullptr;
+  BLAPI_EXPORTS(BLAPI_MODULE_FIELD)
+#undef BLAPI_MODULE_FIELD
 
  private:
   template <typename Function>

@@ -1,6 +1,7 @@
 // BLAPI.dll as a client sees it: loaded by name, its functions found by name and by ordinal and
 // called through those addresses, and its resources.
 #include "blapi.h"
+#include "blapi_exports.h"
 
 #include "support/scripted_manager.h"
 #include "support/test_registry.h"
@@ -13,6 +14,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -28,6 +30,25 @@ const ExportEntry kExports[] = {
     {"BlResetComm", 105},          {"BlSetCommStatus", 106},   {"BlGetCommStatus", 107},
     {"BlRefreshConduitInfo", 108}, {"BlSetAppStatus", 109},    {"BlDisplayFileLink", 1110},
 };
+
+// The list the programs that load BLAPI.dll find its exports by (blapi_exports.h: blctl, the
+// tests' BlapiModule), written from src/api/BLAPI.exports as the .def files are, is the table
+// above: a slip in either shows here.
+TEST(ExportList, IsTheTableWrittenByHand) {
+  std::vector<std::pair<std::string, int>> listed;
+#define BLAPI_LISTED(name, unprefixed, ordinal) \
+  listed.emplace_back(#name, ordinal);          \
+  EXPECT_EQ(std::string("Bl") + #unprefixed, #name);
+  BLAPI_EXPORTS(BLAPI_LISTED)
+#undef BLAPI_LISTED
+  std::vector<std::pair<std::string, int>> written;
+  for (const ExportEntry& entry : kExports) {
+    written.emplace_back(entry.name, entry.ordinal);
+  }
+  std::sort(listed.begin(), listed.end());
+  std::sort(written.begin(), written.end());
+  EXPECT_EQ(listed, written);
+}
 
 FARPROC ByOrdinal(HMODULE module, WORD ordinal) {
   return GetProcAddress(module, MAKEINTRESOURCEA(ordinal));

@@ -1,9 +1,8 @@
 // blctl's commands: each with its name, synopsis, help, the number of arguments it takes, its
 // default time limit and its handler. Each family of commands lives in a file of its own
-// (status_commands.cpp, comm_command.cpp, app_command.cpp, show_command.cpp, wait_command.cpp,
-// probe_command.cpp, doctor_command.cpp) with its arguments' parsing beside what it does; the
-// table of them all, in the order help lists them, is command_table.cpp's. A handler gets its
-// own entry, so that a usage error names the command it came from.
+// (README.md names them) with its arguments' parsing beside what it does; the table of them all,
+// in the order help lists them, is command_table.cpp's. A handler gets its own entry, so that a
+// usage error names the command it came from.
 #pragma once
 
 #include <manager_waits.h>
@@ -76,6 +75,10 @@ const std::vector<const Command*>& AllCommands();
 // The time limit a command has unless --timeout sets another, in seconds; 0 for none (the
 // limits above).
 unsigned DefaultTimeLimit(const Command& command, const Args& args);
+
+// "--timeout SECONDS ends the whole command ...": the paragraph of blctl --help on --timeout, with
+// each command's default time limit from the limits above.
+std::string TimeLimitHelp();
 
 // The synopsis line of the tool's options, for every usage line.
 constexpr char kOptionsSynopsis[] = "[--json] [--timeout SECONDS]";

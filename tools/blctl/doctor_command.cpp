@@ -500,27 +500,23 @@ namespace {
 
 int RunDoctorCommand(const Command&, const Args&) { return RunDoctor(); }
 
+std::string DoctorHelp() {
+  return "Checks what a working set-up needs, one line each (ok, problem or note) with a hint\n"
+         "for each problem: the loaded BLAPI.dll; the settings keys; the program path, its file\n"
+         "and kind; whether this process can see the manager's window at all (its session,\n"
+         "its window station, a hidden trial window of its own); the manager's windows, each\n"
+         "asked with a bounded send whether it answers;\n"
+         "the status and sync status of one that answers; processes of the program without a\n"
+         "window; the stored listener flags. Only reads: starts, stops and writes nothing.\n"
+         "Exits " +
+         std::to_string(kExitOk) + " when no check found a problem, " +
+         std::to_string(kExitProblem) + " otherwise.";
+}
+
 }  // namespace
 
 // Its sends are bounded each: no time limit of the whole command.
-const Command kDoctorCommand = {
-    "doctor",
-    "doctor",
-    [] {
-      return std::string(
-          "Checks what a working set-up needs, one line each (ok, problem or note) with a hint\n"
-          "for each problem: the loaded BLAPI.dll; the settings keys; the program path, its file\n"
-          "and kind; whether this process can see the manager's window at all (its session,\n"
-          "its window station, a hidden trial window of its own); the manager's windows, each\n"
-          "asked with a bounded send whether it answers;\n"
-          "the status and sync status of one that answers; processes of the program without a\n"
-          "window; the stored listener flags. Only reads: starts, stops and writes nothing.\n"
-          "Exits 0 when no check found a problem, 1 otherwise.");
-    },
-    0,
-    0,
-    RunDoctorCommand,
-    NoTimeLimit,
-    false};
+const Command kDoctorCommand = {"doctor", "doctor",         DoctorHelp,  0,
+                                0,        RunDoctorCommand, NoTimeLimit, false};
 
 }  // namespace blctl

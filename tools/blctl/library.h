@@ -5,32 +5,19 @@
 #pragma once
 
 #include <blapi.h>
+#include <blapi_exports.h>
 
 #include <string>
 
 namespace blctl {
 
-// The twelve exports, each once: X(name, ordinal) with the export's name without its "Bl" and
-// its ordinal in src/api/BLAPI.exports, which never change; each one's type is the declaration's
-// in blapi.h. The table of functions, the loader with its ordinal check and the linked-in table
-// all come from this list.
-#define BLCTL_EXPORTS(X)     \
-  X(GetApiVersion, 2)        \
-  X(GetSyncStatus, 100)      \
-  X(CheckApiStatus, 101)     \
-  X(DisplayCustomDlg, 102)   \
-  X(DisplaySetupDlg, 103)    \
-  X(DisplayLog, 104)         \
-  X(ResetComm, 105)          \
-  X(SetCommStatus, 106)      \
-  X(GetCommStatus, 107)      \
-  X(RefreshConduitInfo, 108) \
-  X(SetAppStatus, 109)       \
-  X(DisplayFileLink, 1110)
-
+// The twelve exports, each once, from the list the .def files are written from
+// (src/api/BLAPI.exports, as blapi_exports.h gives it): a field for each, named without its "Bl",
+// of the declaration's type in blapi.h. The loader with its ordinal check and the linked-in table
+// come from the same list.
 struct LibraryFunctions {
-#define BLCTL_FUNCTION_FIELD(name, ordinal) decltype(&::Bl##name) name = nullptr;
-  BLCTL_EXPORTS(BLCTL_FUNCTION_FIELD)
+#define BLCTL_FUNCTION_FIELD(name, unprefixed, ordinal) decltype(&::name) unprefixed = nullptr;
+  BLAPI_EXPORTS(BLCTL_FUNCTION_FIELD)
 #undef BLCTL_FUNCTION_FIELD
 };
 

@@ -10,8 +10,8 @@ LibraryFunctions g_functions;
 }  // namespace
 
 bool LoadLibraryFunctions(std::string*, unsigned long*) {
-#define BLCTL_LINKED_IN(name, ordinal) g_functions.name = &::Bl##name;
-  BLCTL_EXPORTS(BLCTL_LINKED_IN)
+#define BLCTL_LINKED_IN(name, unprefixed, ordinal) g_functions.unprefixed = &::name;
+  BLAPI_EXPORTS(BLCTL_LINKED_IN)
 #undef BLCTL_LINKED_IN
   return true;
 }

@@ -128,9 +128,9 @@ bool LoadLibraryFunctions(std::string* problem, unsigned long* systemError) {
   }
   LibraryFunctions& f = g_functions;
   bool found = true;
-#define BLCTL_FIND(name, ordinal) \
-  found = found && Find(module, "Bl" #name, ordinal, &f.name, problem);
-  BLCTL_EXPORTS(BLCTL_FIND)
+#define BLCTL_FIND(name, unprefixed, ordinal) \
+  found = found && Find(module, #name, ordinal, &f.unprefixed, problem);
+  BLAPI_EXPORTS(BLCTL_FIND)
 #undef BLCTL_FIND
   return found;
 }

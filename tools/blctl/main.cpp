@@ -4,7 +4,7 @@
 //
 // Each call prints one line: the function, the result code's name and value, and a plain
 // sentence, with a cause line when the system left a reason; or with --json one JSON object per
-// call, with the same keys for the same call. The exit statuses are listed in kExitStatusHelp.
+// call, with the same keys for the same call. The exit statuses are results.h's table.
 #include "calls.h"
 #include "commands.h"
 #include "library.h"
@@ -27,14 +27,6 @@ namespace {
 using blctl::Args;
 using blctl::Command;
 
-constexpr char kExitStatusHelp[] =
-    "Exit status: 0 for BL_OK; 1 when doctor found a problem (or wait cannot watch on this\n"
-    "build); 2 for bad arguments (nothing called); 3 for a refresh reply of the manager's own;\n"
-    "4 when the output could not be written; 5 when BLAPI.dll could not be loaded or is not the\n"
-    "library (not found, the other architecture's, an export missing); 11 to 20 for\n"
-    "BL_ERR_NOT_RUNNING (0x10000001) to BL_ERR_NULL_ARG (0x1000000A); 124 when --timeout, or\n"
-    "the command's default time limit, ran out.\n";
-
 using blctl::Is;
 
 bool IsHelp(const char* word) { return Is(word, "--help") || Is(word, "-h"); }
@@ -50,22 +42,11 @@ void PrintToolHelp() {
   }
   text +=
       "\nOptions may stand anywhere on the line.\n"
-      "--json prints one JSON object per call instead of a line of text.\n"
-      "--timeout SECONDS ends the whole command after that time (a manager that hangs holds\n"
-      "a call without end), and bounds wait; --timeout 0 sets no limit. Without it: " +
-      blctl::SecondsText(blctl::kMessageLimitSeconds) +
-      " for\n"
-      "status, sync-status, reset-comm, refresh-conduits, comm set and probe; " +
-      blctl::SecondsText(blctl::kStopLimitSeconds) +
-      " for app\n"
-      "stop; " +
-      blctl::SecondsText(blctl::kStartLimitSeconds) + " for app start and app restart; " +
-      blctl::SecondsText(blctl::kWaitLimitSeconds) +
-      " for wait; none for show (a dialog may\n"
-      "hold the call), comm get (it sends nothing), version and doctor.\n"
+      "--json prints one JSON object per call instead of a line of text.\n" +
+      blctl::TimeLimitHelp() +
       "An option that takes a value may be written --timeout SECONDS or --timeout=SECONDS.\n"
       "--version prints blctl's version and the loaded library's.\n\n";
-  text += kExitStatusHelp;
+  text += blctl::ExitStatusHelp();
   blctl::out::Text(text);
 }
 

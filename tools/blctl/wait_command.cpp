@@ -41,6 +41,9 @@ DWORD AnsweringManager(std::chrono::steady_clock::time_point deadline) {
   return 0;
 }
 
+// Its own bound, which it keeps itself (it needs no watchdog): help names it with the others.
+unsigned WaitTimeLimit(const Args&) { return kWaitLimitSeconds; }
+
 int RunWait(const Command& self, const Args& args) {
   bool running = Is(args[0], "running");
   if (!running && !Is(args[0], "stopped")) {
@@ -100,15 +103,16 @@ const Command kWaitCommand = {
     [] {
       return "Waits until a manager acknowledges the status query (running) or no manager window\n"
              "is left (stopped), looking every 100 ms; a manager that hangs counts as not running\n"
-             "yet. Exits 0 then, or 124 when --timeout, else " +
-             SecondsText(kWaitLimitSeconds) +
+             "yet. Exits " +
+             std::to_string(kExitOk) + " then, or " + std::to_string(kExitTimedOut) +
+             " when --timeout, else " + SecondsText(kWaitLimitSeconds) +
              ", has run out (--timeout 0: no\n"
              "limit).";
     },
     1,
     1,
     RunWait,
-    NoTimeLimit,
+    WaitTimeLimit,
     true};
 
 }  // namespace blctl

@@ -7,7 +7,9 @@
 
 #include <number_text.h>
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 namespace blctl {
 
@@ -29,6 +31,14 @@ inline bool ParseValue(const char* text, DWORD* value) {
 std::string Shown(const std::string& text);
 // The same between double quotes.
 std::string QuotedShown(const std::string& text);
+
+// A paragraph of help built from tables, filled to lines of at most `width` characters: each
+// line takes the words that fit, greedily; a line break in `text` stays one. No line end after
+// the last line.
+std::string Filled(const std::string& text, std::size_t width);
+
+// "a, b and c": the items as a sentence lists them.
+std::string ListText(const std::vector<std::string>& items);
 
 // "pid N", as lines name a process.
 std::string PidText(DWORD processId);
