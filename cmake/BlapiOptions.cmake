@@ -58,8 +58,9 @@ if(WIN32)
   # needs the C runtime's start-up) out of BLAPI.dll: the library is built with this switch off,
   # and its only formatting calls live in src/text/c_formatting.cpp, where <stdio.h> is read first
   # and alone, before any C++ library header could turn the switch back on. So vsnprintf and
-  # snprintf are MinGW's thin wrappers over msvcrt's _vsnprintf; tests/check_dll_formatter.cmake
-  # checks the DLL. The test programs link these same objects, so they format as the DLL does.
+  # snprintf are MinGW's thin wrappers over msvcrt's _vsnprintf;
+  # tests/library/windows/check_dll_formatter.cmake checks the DLL. The test programs link these
+  # same objects, so they format as the DLL does.
   target_compile_definitions(blapi_library_options INTERFACE
     $<$<COMPILE_LANGUAGE:C,CXX>:__USE_MINGW_ANSI_STDIO=0>)
 

@@ -17,7 +17,7 @@ endif()
 
 file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE ${staging} ${staging}/*)
 list(SORT installed)
-include(${CMAKE_CURRENT_LIST_DIR}/../installed_files.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../dist/installed_files.cmake)
 set(expected ${blapi_installed_files})
 if(NOT installed STREQUAL expected)
   string(REPLACE ";" "\n  " installed_text "${installed}")

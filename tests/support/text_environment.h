@@ -1,8 +1,8 @@
 // What the text buffer's tests need from the system, on either build: a module holding a known
 // string table, and the double-byte ANSI code page 932.
 //
-// On Windows the module is the test string DLL built with windres (tests/windows/strings), loaded
-// with LoadLibraryA, and the code page is the process's own (set by LC_ALL=ja_JP.UTF-8 under
+// On Windows the module is the test string DLL built with windres (tests/library/windows/strings),
+// loaded with LoadLibraryA, and the code page is the process's own (set by LC_ALL=ja_JP.UTF-8 under
 // Wine). On the host both are the stand-in's, set up by these calls.
 #pragma once
 

@@ -1,7 +1,7 @@
 // A client of one architecture and the reference manager of the other: a 64-bit program and a
-// 32-bit manager, or the other way round, in one 64-bit Wine prefix (tests/CMakeLists.txt runs this
-// program both ways). The client is a real one: it loads BLAPI.dll from beside itself and calls
-// its exports, and the manager it drives is the one BLAPI_REFERENCE_MANAGER names, started
+// 32-bit manager, or the other way round, in one 64-bit Wine prefix (tests/library/CMakeLists.txt
+// runs this program both ways). The client is a real one: it loads BLAPI.dll from beside itself and
+// calls its exports, and the manager it drives is the one BLAPI_REFERENCE_MANAGER names, started
 // through BlSetAppStatus. HKCU\Software is one key for 32-bit and 64-bit programs alike, so the
 // settings the manager stores are the ones the library reads back.
 #include "blapi.h"

@@ -4,7 +4,7 @@
 // switch the manager did not confirm, a refused stop; and blctl's own loading of BLAPI.dll: none
 // beside it, one of the other architecture (BLAPI_OTHER_ARCHITECTURE_DLL), one that lacks an
 // export and one of another interface version. System errors are compared by number.
-#include "support/blctl_fixture.h"
+#include "blctl_fixture.h"
 #include "support/blctl_run.h"
 #include "support/manager_process_environment.h"
 #include "support/reference_manager_process.h"

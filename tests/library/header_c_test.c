@@ -1,6 +1,6 @@
 /* The public header as a C client meets it: this program is compiled as C89 with
- * -pedantic-errors (tests/CMakeLists.txt), includes the header, links against the library (the
- * import library on Windows) and calls it. Exits 0 when every check holds. */
+ * -pedantic-errors (tests/library/CMakeLists.txt), includes the header, links against the library
+ * (the import library on Windows) and calls it. Exits 0 when every check holds. */
 #include "blapi.h"
 
 #include <stdio.h>

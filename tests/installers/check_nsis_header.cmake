@@ -2,7 +2,8 @@
 # read a C header: the same names with the same values, in the same order, and nothing more of
 # blapi.h's families (the NSIS header's own codes, BLAPI_ERR_, must not take a value of blapi.h).
 #
-#   cmake -DHEADER=include/blapi.h -DNSIS_HEADER=include/blapi.nsh -P tests/check_nsis_header.cmake
+#   cmake -DHEADER=include/blapi.h -DNSIS_HEADER=include/blapi.nsh
+#         -P tests/installers/check_nsis_header.cmake
 
 cmake_minimum_required(VERSION 3.20)
 

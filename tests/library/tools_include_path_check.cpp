@@ -1,6 +1,6 @@
-// Built with each tool's own include path and nothing else (tests/CMakeLists.txt): of the library,
-// a tool sees its public header and its facts (blapi_facts, src/facts/, by their bare names) and
-// nothing else of src/, so that no tool comes to lean on the library's insides.
+// Built with each tool's own include path and nothing else (tests/library/CMakeLists.txt): of the
+// library, a tool sees its public header and its facts (blapi_facts, src/facts/, by their bare
+// names) and nothing else of src/, so that no tool comes to lean on the library's insides.
 #include <blapi.h>
 #include <manager_settings.h>
 

@@ -5,7 +5,7 @@
 // control raw, the system's message in the cause line in the ANSI code page (the BlctlCodePage
 // cases need the ANSI code page 932, which their ctest entry sets up), the refresh reply that
 // looks like a result code, and numbers without octal. Only waits that a real clock ends quickly.
-#include "support/blctl_fixture.h"
+#include "blctl_fixture.h"
 #include "support/blctl_run.h"
 #include "support/manager_process_environment.h"
 #include "support/reference_manager_process.h"

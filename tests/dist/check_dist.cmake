@@ -12,7 +12,7 @@
 #   cmake -DSOURCE_DIR=. -DBUILD_32=build/windows -DBUILD_64=build/windows64
 #         -DOUTPUT_DIR=build/windows64/dist-test -DVERSION=1.1
 #         -DOBJDUMP_32=i686-w64-mingw32-objdump -DOBJDUMP_64=x86_64-w64-mingw32-objdump
-#         -P tests/check_dist.cmake
+#         -P tests/dist/check_dist.cmake
 
 cmake_minimum_required(VERSION 3.20)
 

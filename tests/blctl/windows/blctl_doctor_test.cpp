@@ -9,7 +9,7 @@
 // can see of the desktop on a healthy set-up, and a failed start's system text with its insert
 // filled.
 #include "support/blctl_run.h"
-#include "support/doctor_report.h"
+#include "blctl/doctor_report.h"
 #include "support/reference_manager_process.h"
 #include "support/test_process.h"
 #include "support/test_registry.h"

@@ -15,7 +15,7 @@
 
 #include <untrusted_text.h>
 
-#include "support/doctor_report.h"
+#include "blctl/doctor_report.h"
 #include "support/test_registry.h"
 
 #include <blapi.h>

@@ -1,5 +1,6 @@
-// Built with the library's include path and nothing else (tests/CMakeLists.txt): the stand-in's
-// test controls must be out of the library's reach, so that only tests can script the stand-in.
+// Built with the library's include path and nothing else (tests/library/CMakeLists.txt): the
+// stand-in's test controls must be out of the library's reach, so that only tests can script the
+// stand-in.
 #include <windows.h>
 
 #if __has_include("stand_in_control.h") ||                                           \

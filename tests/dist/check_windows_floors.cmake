@@ -4,7 +4,7 @@
 # a file of lines "FOLDER|DEFINITION|...", the compile definitions of each folder as configured.
 #
 #   cmake -DCOMPILER=i686-w64-mingw32-gcc-posix -DFLOORS=windows_floors.txt -DSCRATCH=dir
-#         -P tests/check_windows_floors.cmake
+#         -P tests/dist/check_windows_floors.cmake
 
 cmake_minimum_required(VERSION 3.20)
 

@@ -3,7 +3,7 @@
 # blapi.nsh beside blapi.h in include/; blapi-msi.dll and blapi.wxi for the example package.
 #
 #   cmake -DBUILD_DIR=build/windows -DTREE=build/windows/installer-example/tree
-#         -P tests/windows/installer_tree.cmake
+#         -P tests/installers/windows/installer_tree.cmake
 
 cmake_minimum_required(VERSION 3.20)
 
