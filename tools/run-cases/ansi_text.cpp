@@ -83,4 +83,12 @@ void AppendUtf8(unsigned long code, std::string* out) {
   }
 }
 
+std::string Utf8Of(const std::wstring& text) {
+  return tool_shared::CodePageFromWide(CP_UTF8, text);
+}
+
+std::wstring WideOf(const std::string& utf8) {
+  return tool_shared::WideFromCodePage(CP_UTF8, utf8);
+}
+
 }  // namespace run_cases

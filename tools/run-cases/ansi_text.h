@@ -29,4 +29,8 @@ void ForEachCharacter(const std::string& text,
 
 void AppendUtf8(unsigned long code, std::string* out);
 
+// Text between the system's wide characters and UTF-8 (the run record's and the lock's text).
+std::string Utf8Of(const std::wstring& text);
+std::wstring WideOf(const std::string& utf8);
+
 }  // namespace run_cases

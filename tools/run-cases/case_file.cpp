@@ -3,12 +3,18 @@
 #include "ansi_text.h"
 
 #include <manager_settings.h>
+#include <number_text.h>
+#include <text_parts.h>
 
 #include <cstring>
 #include <cwchar>
 
 namespace run_cases {
 namespace {
+
+using tool_shared::ParseNumber;
+using tool_shared::ReplaceAll;
+using tool_shared::SplitText;
 
 const char kRefmgrPrefix[] = "refmgr.";
 const char kListenerPrefix[] = "listener.";
@@ -381,32 +387,8 @@ StoredValue CaseValue::For(const std::string& kitFolder) const {
   return resolved;
 }
 
-std::string ReplaceAll(const std::string& text, const std::string& from, const std::string& to) {
-  std::string result;
-  size_t start = 0;
-  for (size_t at = text.find(from); !from.empty() && at != std::string::npos;
-       at = text.find(from, start)) {
-    result += text.substr(start, at - start) + to;
-    start = at + from.size();
-  }
-  return result + text.substr(start);
-}
-
 std::string WithCaseFolder(const std::string& text, const std::string& caseFolder) {
   return ReplaceAll(text, "{case}", caseFolder);
-}
-
-std::vector<std::string> SplitText(const std::string& text, const std::string& separator) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  for (;;) {
-    size_t end = text.find(separator, start);
-    parts.push_back(text.substr(start, end == std::string::npos ? end : end - start));
-    if (end == std::string::npos) {
-      return parts;
-    }
-    start = end + separator.size();
-  }
 }
 
 bool ReadCaseFile(const std::wstring& path, std::vector<Case>* cases, std::string* error) {

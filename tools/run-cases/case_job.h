@@ -5,8 +5,9 @@
 // end the kit ends them itself. A process is started suspended, written into the run record with
 // its creation time, put in the job and only then resumed: none runs unrecorded or outside the
 // job. The record says beforehand that a start begins, so that a kit killed between the creation
-// and the record leaves a suspended process that the next run can still find and end. The job is also how the kit tells its managers from a user's own: a manager outside it is
-// not the kit's, whatever its program is called, and the kit never ends it.
+// and the record leaves a suspended process that the next run can still find and end. The job is
+// also how the kit tells its managers from a user's own: a manager outside it is not the kit's,
+// whatever its program is called, and the kit never ends it.
 #pragma once
 
 #include "run_record.h"

@@ -4,7 +4,6 @@
 #include "log_lines.h"
 
 #include <json_text.h>
-#include <owned_handle.h>
 #include <untrusted_text.h>
 
 #include <cstdio>
@@ -95,16 +94,6 @@ std::string JournalDocument(const std::string& log, LONGLONG caseStart, LONGLONG
   }
   json += lines.empty() ? "]\n" : "\n]\n";
   return json;
-}
-
-bool WriteJournal(const std::string& path, const std::string& document) {
-  FileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-  DWORD written = 0;
-  return file.IsValid() &&
-         WriteFile(file.Get(), document.data(), static_cast<DWORD>(document.size()), &written,
-                   nullptr) &&
-         written == document.size();
 }
 
 }  // namespace run_cases

@@ -10,6 +10,9 @@
 
 #include <string>
 
+// Written by the tools' writer of a whole file (tools/shared/file_writer.h), which keeps the
+// system's error of the call that failed.
+
 namespace run_cases {
 
 // The document for `log` (carriage returns removed); `caseStart` is the performance counter when
@@ -21,8 +24,5 @@ std::string JournalDocument(const std::string& log, LONGLONG caseStart, LONGLONG
 // written by the tools' one writer of JSON strings (tools/shared/json_text.h), as blctl's JSON
 // is: control characters, DEL and the C1 controls escaped, other characters as they are.
 std::string JsonText(const std::string& text);
-
-// Writes the document to `path`; false when it could not be written whole.
-bool WriteJournal(const std::string& path, const std::string& document);
 
 }  // namespace run_cases

@@ -61,12 +61,4 @@ bool RestoreSettings(const RunRecord& record, std::string* error);
 // Deletes the record file. False with a message.
 bool RemoveRecord(std::string* error);
 
-// Text between the system's wide characters and UTF-8 (the record's text).
-std::string Utf8Of(const std::wstring& text);
-std::wstring WideOf(const std::string& utf8);
-
-// A FILETIME as a number, and the UTC text of one.
-unsigned long long TimeNumber(const FILETIME& time);
-std::string TimeText(unsigned long long time);
-
 }  // namespace run_cases
