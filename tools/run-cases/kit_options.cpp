@@ -5,8 +5,10 @@
 
 #include <text_parts.h>
 
-#include <shellapi.h>
 #include <windows.h>
+
+// After <windows.h>, which it needs.
+#include <shellapi.h>
 
 namespace run_cases {
 
