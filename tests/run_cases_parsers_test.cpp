@@ -3,9 +3,13 @@
 // line, the run record's text written and read back (and refused when damaged), and the keys of a
 // case (each read and checked, the message of an unknown one, and the guide's table of them).
 #include "case_keys.h"
+#include "journal.h"
+#include "junit_report.h"
 #include "log_lines.h"
 #include "program_line.h"
 #include "record_text.h"
+
+#include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
@@ -394,6 +398,70 @@ TEST(CaseKeys, TheGuidesTableHasTheKeysOfTheTable) {
   std::sort(guide.begin(), guide.end());
   std::sort(table.begin(), table.end());
   EXPECT_EQ(guide, table);
+}
+
+// --- Text of a code page, character by character -----------------------------------------------
+
+// A double-byte code page of the test's own: 0x81-0x9F begin a double-byte character (a trail of
+// 0x40 or above is U+4E00 plus the trail; a lower one makes the pair no character), 0x80 is no
+// character, 0xA0-0xFF are U+00A0-U+00FF, and the pair 0xFE 0xFE is outside the BMP (a surrogate
+// pair, which the walk gives as bytes).
+bool ToyLeadByte(unsigned char byte) { return (byte >= 0x81 && byte <= 0x9F) || byte == 0xFE; }
+
+std::wstring ToyDecode(const char* bytes, int count) {
+  unsigned char first = static_cast<unsigned char>(bytes[0]);
+  if (count == 1) {
+    return first >= 0xA0 && first != 0xFE ? std::wstring(1, static_cast<wchar_t>(first))
+                                          : std::wstring();
+  }
+  unsigned char trail = static_cast<unsigned char>(bytes[1]);
+  if (first == 0xFE && trail == 0xFE) {
+    return std::wstring(L"\xD83D\xDE00");
+  }
+  return trail >= 0x40 ? std::wstring(1, static_cast<wchar_t>(0x4E00 + trail)) : std::wstring();
+}
+
+const AnsiDecoder kToyCodePage = {ToyLeadByte, ToyDecode};
+
+TEST(CodePageText, JsonAndXmlTextOfEachKindOfCharacter) {
+  struct Row {
+    std::string text;
+    const char* json;  // as the journal writes it
+    const char* xml;   // as the JUnit file writes it
+  };
+  const Row rows[] = {
+      {"plain", "plain", "plain"},
+      {"<a&'\"b'>", "<a&'\\\"b'>", "&lt;a&amp;&apos;&quot;b&apos;&gt;"},
+      {"\x81\x5C", "\xE4\xB9\x9C", "\xE4\xB9\x9C"},  // a trail byte that reads as '\' alone
+      {"\x81\x9B", "\xE4\xBA\x9B", "\xE4\xBA\x9B"},  // ... or as a C1 control alone
+      {"\x81\x30", "\\\\x81\\\\x30", "\\x81\\x30"},  // no character: each byte escaped
+      {"\x80", "\\\\x80", "\\x80"},
+      {"\x81", "\\\\x81", "\\x81"},  // a lead byte at the end
+      {"\xE9", "\xC3\xA9", "\xC3\xA9"},
+      {"\xFE\xFE", "\\\\xFE\\\\xFE", "\\xFE\\xFE"},  // outside the BMP: the bytes
+      {"a\tb\nc\rd\x1B\x7F", "a\\tb\\nc\\rd\\u001b\\u007f", "a&#9;b&#10;c\\x0Dd\\x1B\\x7F"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(JsonText(row.text, kToyCodePage), row.json) << row.text;
+    EXPECT_EQ(XmlText(row.text, kToyCodePage), row.xml) << row.text;
+  }
+}
+
+TEST(CodePageText, TheJournalReadsBackAsTheLogHasItInThatCodePage) {
+  std::string log =
+      "started pid=4 qpc=1100 frequency=1000\n"
+      "setting pid=4 qpc=1350 name=X value=[\x81\x5C\x80\x1B[31m]\n"
+      "odd\n";
+  nlohmann::json journal = nlohmann::json::parse(JournalDocument(log, 1000, 1, kToyCodePage));
+  ASSERT_EQ(journal.size(), 3u);
+  EXPECT_EQ(journal[0]["pid"], 4);
+  EXPECT_DOUBLE_EQ(journal[0]["ms"].get<double>(), 100.0);  // the log's frequency, not the kit's
+  EXPECT_DOUBLE_EQ(journal[1]["ms"].get<double>(), 350.0);
+  // The double-byte character whole, the byte that is no character as its visible escape, ESC
+  // itself (written \u001b).
+  EXPECT_EQ(journal[1]["value"].get<std::string>(), "\xE4\xB9\x9C\\x80\x1B[31m");
+  EXPECT_TRUE(journal[2]["pid"].is_null());
+  EXPECT_TRUE(journal[2]["ms"].is_null());
 }
 
 }  // namespace
