@@ -8,6 +8,8 @@
 
 #include "ansi_text.h"
 
+#include <windows.h>
+
 #include <string>
 
 // Written by the tools' writer of a whole file (tools/shared/file_writer.h), which keeps the
