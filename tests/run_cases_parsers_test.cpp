@@ -146,6 +146,21 @@ TEST(ProgramLine, EachWordQuotedOnlyWhereItMustBe) {
   }
 }
 
+// The words as narrow text, each character by its code, for comparing and for the failure's
+// message (valgrind takes the vectorised wide compare for a read past the text).
+std::vector<std::string> Shown(const std::vector<std::wstring>& words) {
+  std::vector<std::string> shown;
+  for (const std::wstring& word : words) {
+    std::string text;
+    for (wchar_t c : word) {
+      text += c >= 0x20 && c < 0x7F ? std::string(1, static_cast<char>(c))
+                                    : "<" + std::to_string(static_cast<unsigned long>(c)) + ">";
+    }
+    shown.push_back(text);
+  }
+  return shown;
+}
+
 TEST(ProgramLine, TheRunTimeSplitsTheLineIntoTheSameWords) {
   const std::vector<std::wstring> words = {L"C:\\Program Files\\client.exe",
                                            L"",
@@ -163,7 +178,7 @@ TEST(ProgramLine, TheRunTimeSplitsTheLineIntoTheSameWords) {
   EXPECT_EQ(line.substr(0, QuoteArgument(words[0]).size()), QuoteArgument(words[0]));
   std::vector<std::wstring> split =
       SplitAsTheRunTimeDoes(line.substr(QuoteArgument(words[0]).size()));
-  EXPECT_EQ(split, std::vector<std::wstring>(words.begin() + 1, words.end()));
+  EXPECT_EQ(Shown(split), Shown(std::vector<std::wstring>(words.begin() + 1, words.end())));
   EXPECT_EQ(ProgramLine(program), L"\"C:\\Program Files\\client.exe\"");
   EXPECT_EQ(ProgramLine({}), L"");
 }
