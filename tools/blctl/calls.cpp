@@ -6,6 +6,7 @@
 #include "words.h"
 
 #include <code_page_text.h>
+#include <reference_manager_contract.h>
 #include <run_lock.h>
 
 #include <cstdlib>
@@ -83,7 +84,7 @@ std::string CaseFileText(const std::string& caseFileUtf8) {
 bool TestRunNote(std::string* text, Json* details) {
   // Inside a case the kit sets BLAPI_CASE_LOG: a program that runs blctl there keeps the output
   // its cases expect.
-  const char* inCase = std::getenv("BLAPI_CASE_LOG");
+  const char* inCase = std::getenv(reference_manager::kCaseLogVariable);
   run_lock::Holder holder;
   if ((inCase != nullptr && *inCase != '\0') || !run_lock::FindHolder(&holder)) {
     return false;

@@ -7,6 +7,7 @@
 #include "system.h"
 
 #include <code_page_text.h>
+#include <paths.h>
 #include <system_error_text.h>
 
 #include <string>
@@ -23,32 +24,21 @@ std::string Bits(int bits) { return std::to_string(bits) + "-bit"; }
 // The folder of the distribution whose BLAPI.dll a blctl of `bits` takes.
 std::string FolderFor(int bits) { return bits == 64 ? "x64" : "x86"; }
 
-// A module's full path as the system holds it, in wide characters: the ANSI form would be the
-// system's "best fit" of it, which may name another file (a fullwidth letter made plain). Empty
-// when it cannot be read whole.
-std::wstring WideModulePath(HMODULE module) {
-  std::wstring path(32768, L'\0');  // the longest path the system has
-  DWORD length = GetModuleFileNameW(module, &path[0], static_cast<DWORD>(path.size()));
-  if (length == 0 || length >= path.size()) {
-    return std::wstring();
-  }
-  path.resize(length);
-  return path;
-}
-
+// A module's path as ANSI text to print, never a look-alike of it.
 std::string ModulePath(HMODULE module) {
-  std::wstring path = WideModulePath(module);
+  std::wstring path = tool_shared::ModulePath(module);
   return path.empty() ? std::string("BLAPI.dll") : tool_shared::AnsiNameFromWide(path);
 }
 
-// The folder of blctl.exe without its trailing backslash; false when it cannot be read whole.
-bool OwnFolder(std::wstring* folder) {
-  std::wstring program = WideModulePath(nullptr);
-  size_t slash = program.find_last_of(L"\\/");
-  if (slash == std::wstring::npos) {
+// The folder of blctl.exe without its trailing backslash; false with the system's error when it
+// cannot be read whole.
+bool OwnFolder(std::wstring* folder, DWORD* error) {
+  *error = 0;
+  std::wstring program = tool_shared::OwnPath(error);
+  if (program.find_last_of(L"\\/") == std::wstring::npos) {
     return false;
   }
-  *folder = program.substr(0, slash);
+  *folder = tool_shared::FolderOf(program);
   return true;
 }
 
@@ -109,8 +99,9 @@ bool Find(HMODULE module, const char* name, WORD ordinal, Function* function,
 bool LoadLibraryFunctions(std::string* problem, unsigned long* systemError) {
   *systemError = 0;
   std::wstring folder;
-  if (!OwnFolder(&folder)) {
-    *systemError = GetLastError();
+  DWORD folderError = 0;
+  if (!OwnFolder(&folder, &folderError)) {
+    *systemError = folderError;
     *problem =
         "the folder of blctl.exe could not be read, so BLAPI.dll beside it cannot be "
         "loaded: run blctl.exe from a shorter path";

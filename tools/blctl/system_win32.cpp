@@ -4,6 +4,7 @@
 #include <blapi.h>
 #include <code_page_text.h>
 #include <owned_handle.h>
+#include <paths.h>
 
 #include <cstdio>
 #include <cstring>
@@ -77,12 +78,10 @@ LoadedLibrary LoadedBlapi() {
     return {false, "", "", ""};
   }
   // Wide, as the system holds the path: its ANSI form is a "best fit" that may name another file.
-  std::wstring path(32768, L'\0');
-  DWORD length = GetModuleFileNameW(module, &path[0], static_cast<DWORD>(path.size()));
-  if (length == 0 || length >= path.size()) {
+  std::wstring path = tool_shared::ModulePath(module);
+  if (path.empty()) {
     return {true, "", "", ""};
   }
-  path.resize(length);
   LoadedLibrary library{true, tool_shared::AnsiNameFromWide(path), "",
                         tool_shared::CodePageFromWide(CP_UTF8, path)};
   DWORD ignored = 0;

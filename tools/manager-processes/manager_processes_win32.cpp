@@ -4,27 +4,12 @@
 #include <blapi.h>
 #include <code_page_text.h>
 #include <owned_handle.h>
+#include <paths.h>
 #include <process_times.h>
 #include <tlhelp32.h>
 
 namespace manager_processes {
 namespace {
-
-// Paths go through the wide calls: the ANSI ones hand back the system's "best fit" of a name the
-// code page lacks, which may be another file's name (a fullwidth letter made plain).
-std::wstring FullPath(const std::wstring& path) {
-  DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-  if (needed == 0) {
-    return path;
-  }
-  std::wstring full(needed, L'\0');
-  DWORD length = GetFullPathNameW(path.c_str(), needed, &full[0], nullptr);
-  if (length == 0 || length >= needed) {
-    return path;
-  }
-  full.resize(length);
-  return full;
-}
 
 // A process's program as the system holds it; "" when it does not tell.
 std::string ImageName(HANDLE process) {
@@ -71,8 +56,10 @@ bool SameProgram(const std::string& left, const std::string& right) {
   if (left.find('?') != std::string::npos || right.find('?') != std::string::npos) {
     return false;
   }
-  std::wstring leftPath = FullPath(tool_shared::WideFromCodePage(CP_ACP, left));
-  std::wstring rightPath = FullPath(tool_shared::WideFromCodePage(CP_ACP, right));
+  // Through the wide calls: the ANSI ones hand back the system's "best fit" of a name the code
+  // page lacks, which may be another file's name (a fullwidth letter made plain).
+  std::wstring leftPath = tool_shared::FullPath(tool_shared::WideFromCodePage(CP_ACP, left));
+  std::wstring rightPath = tool_shared::FullPath(tool_shared::WideFromCodePage(CP_ACP, right));
   // The file system's comparison: ordinal without regard to case, never a linguistic one.
   return CompareStringOrdinal(leftPath.data(), static_cast<int>(leftPath.size()), rightPath.data(),
                               static_cast<int>(rightPath.size()), TRUE) == CSTR_EQUAL;

@@ -1,11 +1,13 @@
 #include "behaviour.h"
 
+#include <reference_manager_contract.h>
+
 #include <cstring>
 #include <utility>
 
 namespace {
 
-const char kPrefix[] = "BLAPI_REFMGR_";
+constexpr auto& kPrefix = reference_manager::kVariablePrefix;
 const char kReplyPrefix[] = "BLAPI_REFMGR_REPLY_";
 const char kLatePrefix[] = "BLAPI_REFMGR_LATE_";
 const char kTimesSuffix[] = "_TIMES";

@@ -1,7 +1,7 @@
 #include "manager_log.h"
 
-#include "owned_handle.h"
-
+#include <code_page_text.h>
+#include <file_writer.h>
 #include <untrusted_text.h>
 
 #include <cstdio>
@@ -27,30 +27,6 @@ std::string LineLockName(const std::string& path) {
   std::snprintf(name, sizeof name, "Local\\BrimletManagerReference.Log.%016llX", hash);
   return name;
 }
-
-// Holds the log's line lock for the length of a scope. A copy that was ended while holding it
-// leaves it abandoned, which the next writer takes as its own.
-class LineLock {
- public:
-  explicit LineLock(const std::string& path)
-      : mutex_(CreateMutexA(nullptr, FALSE, LineLockName(path).c_str())) {
-    if (mutex_.IsValid()) {
-      DWORD waited = WaitForSingleObject(mutex_.Get(), kLineLockWaitMs);
-      held_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
-    }
-  }
-  ~LineLock() {
-    if (held_) {
-      ReleaseMutex(mutex_.Get());
-    }
-  }
-  LineLock(const LineLock&) = delete;
-  LineLock& operator=(const LineLock&) = delete;
-
- private:
-  KernelHandle mutex_;
-  bool held_ = false;
-};
 
 }  // namespace
 
@@ -94,16 +70,11 @@ void ManagerLog::Write(const char* event, LONGLONG stamp, const std::string& fie
   }
   line += "\n";
   // Opened for appending only, and shared, for each line, and written in one call under the log's
-  // lock: every line then lands whole at the end of the file, also when several manager processes
-  // share one log, and a test may read it at any time. A line that cannot be written is lost; the
-  // manager carries on.
-  LineLock lock(path_);
-  FileHandle file(CreateFileA(path_.c_str(), FILE_APPEND_DATA,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.IsValid()) {
-    return;
-  }
-  DWORD written = 0;
-  WriteFile(file.Get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+  // lock (a copy that was ended while holding it leaves it abandoned, which the next writer takes
+  // as its own): every line then lands whole at the end of the file, also when several manager
+  // processes share one log, and a test may read it at any time. The path, given as ANSI text in
+  // the environment, is the same file in wide characters. A line that cannot be written is lost;
+  // the manager carries on.
+  tool_shared::AppendUnderLock(tool_shared::WideFromCodePage(CP_ACP, path_), LineLockName(path_),
+                               kLineLockWaitMs, line);
 }

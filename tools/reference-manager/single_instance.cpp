@@ -2,7 +2,7 @@
 
 bool InstanceMark::Take() {
   SetLastError(ERROR_SUCCESS);
-  mark_ = KernelHandle(CreateMutexA(nullptr, FALSE, kInstanceMarkName));
+  mark_ = KernelHandle(CreateMutexA(nullptr, FALSE, reference_manager::kInstanceMarkName));
   error_ = GetLastError();
   if (!mark_.IsValid()) {
     return false;

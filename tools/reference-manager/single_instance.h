@@ -8,11 +8,8 @@
 
 #include "owned_handle.h"
 
+#include <reference_manager_contract.h>
 #include <windows.h>
-
-// The mark's name, in the session's own namespace: one manager per user session, as with a
-// desktop program. The case runner looks for it too, to find a copy that has no window.
-constexpr char kInstanceMarkName[] = "Local\\BrimletManagerReference.Running";
 
 class InstanceMark {
  public:

@@ -21,44 +21,22 @@ std::wstring WideFromAnsi(const std::string& ansi) {
   return tool_shared::WideFromCodePage(CP_ACP, ansi);
 }
 
-void ForEachCharacter(const std::string& text,
-                      const std::function<void(unsigned long code, bool isByte)>& character) {
-  for (size_t i = 0; i < text.size();) {
-    unsigned char byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x80) {
-      character(byte, false);
-      ++i;
-      continue;
-    }
-    int count = IsDBCSLeadByte(byte) && i + 1 < text.size() ? 2 : 1;
-    std::wstring wide = Decode(text.data() + i, count);
-    if (wide.size() == 1 && (wide[0] < 0xD800 || wide[0] > 0xDFFF)) {
-      character(wide[0], false);
-    } else {
-      for (int j = 0; j < count; ++j) {
-        character(static_cast<unsigned char>(text[i + static_cast<size_t>(j)]), true);
-      }
-    }
-    i += static_cast<size_t>(count);
-  }
+const AnsiDecoder& SystemAnsiDecoder() {
+  static const AnsiDecoder decoder = {tool_shared::IsAnsiLeadByte, Decode};
+  return decoder;
 }
 
-void AppendUtf8(unsigned long code, std::string* out) {
-  if (code < 0x80) {
-    *out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    *out += static_cast<char>(0xC0 | (code >> 6));
-    *out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    *out += static_cast<char>(0xE0 | (code >> 12));
-    *out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    *out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    *out += static_cast<char>(0xF0 | (code >> 18));
-    *out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    *out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    *out += static_cast<char>(0x80 | (code & 0x3F));
-  }
+void ForEachCharacter(const std::string& text,
+                      const std::function<void(unsigned long code, bool isByte)>& character) {
+  ForEachCharacter(text, SystemAnsiDecoder(), character);
+}
+
+std::string Utf8Of(const std::wstring& text) {
+  return tool_shared::CodePageFromWide(CP_UTF8, text);
+}
+
+std::wstring WideOf(const std::string& utf8) {
+  return tool_shared::WideFromCodePage(CP_UTF8, utf8);
 }
 
 }  // namespace run_cases

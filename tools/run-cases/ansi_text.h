@@ -6,6 +6,8 @@
 // JUnit file, the journal).
 #pragma once
 
+#include "ansi_characters.h"
+
 #include <code_page_text.h>
 
 #include <functional>
@@ -26,12 +28,15 @@ inline std::string ShownAnsi(const std::wstring& wide) {
   return tool_shared::AnsiNameFromWide(wide);
 }
 
-// Calls `character(code, false)` with each character of `text` as its Unicode code point (a
-// lead byte and its trail byte are one character), and `character(byte, true)` with each byte that
-// is no character of the code page, or one outside the Basic Multilingual Plane.
+// The system's ANSI code page as ForEachCharacter reads it.
+const AnsiDecoder& SystemAnsiDecoder();
+
+// ForEachCharacter (ansi_characters.h) in the system's ANSI code page.
 void ForEachCharacter(const std::string& text,
                       const std::function<void(unsigned long code, bool isByte)>& character);
 
-void AppendUtf8(unsigned long code, std::string* out);
+// Text between the system's wide characters and UTF-8 (the run record's and the lock's text).
+std::string Utf8Of(const std::wstring& text);
+std::wstring WideOf(const std::string& utf8);
 
 }  // namespace run_cases

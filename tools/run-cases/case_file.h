@@ -8,7 +8,6 @@
 #include "stored_value.h"
 
 #include <manager_settings.h>
-#include <number_text.h>
 #include <windows.h>
 
 #include <string>
@@ -61,16 +60,7 @@ struct Case {
 // Reads `path` (a full path). False with the message, naming the section and key, in `*error`.
 bool ReadCaseFile(const std::wstring& path, std::vector<Case>* cases, std::string* error);
 
-// The parts of `text` between the separators (one part when there is none).
-std::vector<std::string> SplitText(const std::string& text, const std::string& separator);
-
-// `text` with every `from` replaced by `to`.
-std::string ReplaceAll(const std::string& text, const std::string& from, const std::string& to);
-
 // "{case}" in a case's args, expect.file and expect.no-file: the case's own folder.
 std::string WithCaseFolder(const std::string& text, const std::string& caseFolder);
-
-// "123" or "0x7B": a 32-bit unsigned number and nothing else (as every tool reads one).
-using tool_shared::ParseNumber;
 
 }  // namespace run_cases

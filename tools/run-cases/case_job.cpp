@@ -2,10 +2,12 @@
 
 #include "ansi_text.h"
 #include "system_error.h"
+#include "time_text.h"
 
 #include <manager_processes.h>
+#include <paths.h>
 #include <process_times.h>
-#include <single_instance.h>
+#include <reference_manager_contract.h>
 
 namespace run_cases {
 namespace {
@@ -16,11 +18,6 @@ const DWORD kEndWaitMs = 10000;
 const DWORD kSettleMs = 3000;
 const DWORD kPollMs = 20;
 const char kManagerFileName[] = "reference-manager.exe";
-
-std::string FileNameOf(const std::string& path) {
-  size_t slash = path.find_last_of("\\/");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 bool Running(DWORD processId) {
   KernelHandle process(OpenProcess(SYNCHRONIZE, FALSE, processId));
@@ -44,9 +41,9 @@ std::vector<manager_processes::ProgramProcess> MarkHolders(const CaseJob& job,
   std::vector<manager_processes::ProgramProcess> holders;
   for (const manager_processes::ListedProcess& listed : manager_processes::ListedProcesses()) {
     std::string program = manager_processes::ProgramOfProcess(listed.processId);
-    bool manager =
-        !program.empty() && (manager_processes::SameProgram(program, kitsManager) ||
-                             _stricmp(FileNameOf(program).c_str(), kManagerFileName) == 0);
+    bool manager = !program.empty() &&
+                   (manager_processes::SameProgram(program, kitsManager) ||
+                    _stricmp(tool_shared::FileNameOf(program).c_str(), kManagerFileName) == 0);
     if (manager && !job.Holds(listed.processId)) {
       holders.push_back({listed.processId, program});
     }
@@ -68,7 +65,7 @@ bool ForeignManagerNow(const CaseJob& job, const std::string& kitsManager, bool*
     return true;
   }
   // The job is empty between cases: a mark that exists then is held from outside it.
-  KernelHandle mark(OpenMutexA(SYNCHRONIZE, FALSE, kInstanceMarkName));
+  KernelHandle mark(OpenMutexA(SYNCHRONIZE, FALSE, reference_manager::kInstanceMarkName));
   if (!mark.IsValid()) {
     return false;
   }
@@ -76,7 +73,7 @@ bool ForeignManagerNow(const CaseJob& job, const std::string& kitsManager, bool*
   *settled = !holders.empty();
   if (holders.empty()) {
     *message = std::string("a process that is not the kit's holds the reference manager's mark (") +
-               kInstanceMarkName +
+               reference_manager::kInstanceMarkName +
                ") without a manager window: end that copy of the reference manager and run the "
                "cases again; run-cases never ends a manager it did not start";
   } else {
@@ -99,17 +96,17 @@ bool CaseJob::Create(std::string* error) {
     *error = SystemError("cannot make the job that holds the cases' processes", GetLastError());
     return false;
   }
-  wchar_t kit[MAX_PATH * 4];
-  DWORD length = GetModuleFileNameW(nullptr, kit, MAX_PATH * 4);
-  if (length == 0 || length >= MAX_PATH * 4) {
-    *error = SystemError("cannot find run-cases.exe's own path", GetLastError());
+  DWORD status = 0;
+  std::wstring kit = tool_shared::OwnPath(&status);
+  if (kit.empty()) {
+    *error = SystemError("cannot find run-cases.exe's own path", status);
     return false;
   }
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   tool_shared::StartedProcess process;
-  if (!StartSuspended(kit, L"\"" + std::wstring(kit) + L"\"", FALSE, DETACHED_PROCESS, &startup,
-                      &process, error)) {
+  if (!StartSuspended(kit.c_str(), L"\"" + kit + L"\"", FALSE, DETACHED_PROCESS, &startup, &process,
+                      error)) {
     return false;
   }
   // The trial copy never runs: it is ended while still suspended.

@@ -6,8 +6,11 @@
 #include "journal.h"
 #include "system_error.h"
 
+#include <file_writer.h>
 #include <manager_processes.h>
 #include <owned_handle.h>
+#include <paths.h>
+#include <reference_manager_contract.h>
 #include <untrusted_text.h>
 #include <whole_file.h>
 
@@ -18,8 +21,8 @@
 namespace run_cases {
 namespace {
 
-const char kManagerPrefix[] = "BLAPI_REFMGR_";
-const char kCaseLogVariable[] = "BLAPI_CASE_LOG";
+constexpr auto& kManagerPrefix = reference_manager::kVariablePrefix;
+constexpr auto& kCaseLogVariable = reference_manager::kCaseLogVariable;
 // How long the program the kit ends may take to be gone.
 const DWORD kEndWaitMs = 10000;
 // How long the kit waits for the window of a manager it starts (manager = running) at most.
@@ -73,7 +76,7 @@ void SetCaseEnvironment(const Case& entry, const std::string& logPath) {
   for (const auto& variable : entry.managerVariables) {
     SetEnvironmentVariableA((kManagerPrefix + variable.first).c_str(), variable.second.c_str());
   }
-  SetEnvironmentVariableA("BLAPI_REFMGR_LOG", logPath.c_str());
+  SetEnvironmentVariableA(reference_manager::kLogVariable, logPath.c_str());
   SetEnvironmentVariableA(kCaseLogVariable, logPath.c_str());
 }
 
@@ -96,7 +99,7 @@ std::string StoredPath(const Case& entry, const KitPaths& paths) {
 
 // The folder of run-cases.exe, which "{kit}" stands for in an expand: value.
 std::string KitFolder(const KitPaths& paths) {
-  return paths.referenceManager.substr(0, paths.referenceManager.find_last_of('\\'));
+  return tool_shared::FolderOf(paths.referenceManager);
 }
 
 bool StoreCaseSettings(const Case& entry, const KitPaths& paths, std::string* error) {
@@ -264,26 +267,6 @@ void RequestStop() { SetEvent(StopEvent()); }
 
 bool StopRequested() { return WaitForSingleObject(StopEvent(), 0) == WAIT_OBJECT_0; }
 
-std::wstring QuoteArgument(const std::wstring& argument) {
-  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-    return argument;
-  }
-  // The C run-time's rules: backslashes are literal unless a quote follows them.
-  std::wstring quoted = L"\"";
-  size_t backslashes = 0;
-  for (wchar_t c : argument) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-    backslashes = 0;
-    quoted += c;
-  }
-  quoted.append(backslashes * 2, L'\\');
-  return quoted + L"\"";
-}
-
 std::string WithoutCarriageReturns(const std::string& text) {
   std::string result;
   result.reserve(text.size());
@@ -360,10 +343,14 @@ CaseResult RunCase(const Case& entry, const KitPaths& paths, const std::wstring&
   LARGE_INTEGER frequency;
   QueryPerformanceFrequency(&frequency);
   std::string journalPath = paths.caseFolder + "\\journal.json";
-  if (WriteJournal(journalPath, JournalDocument(result.log, start.QuadPart, frequency.QuadPart))) {
+  // The writer's own error, taken when its call failed: read after its handle had closed, the
+  // thread's last error could be another call's.
+  DWORD written = tool_shared::WriteWholeFile(
+      WideFromAnsi(journalPath), JournalDocument(result.log, start.QuadPart, frequency.QuadPart));
+  if (written == 0) {
     result.journalPath = journalPath;
   } else {
-    AddFailure(&message, SystemError("cannot write " + journalPath, GetLastError()));
+    AddFailure(&message, SystemError("cannot write " + journalPath, written));
   }
   result.passed = message.empty();
   result.message = message;

@@ -46,10 +46,6 @@ class SettingsTurn {
   SettingsTurn& operator=(const SettingsTurn&) = delete;
 };
 
-// The command line of the program: `program` and `arguments` quoted as the C run-time splits
-// them again.
-std::wstring QuoteArgument(const std::wstring& argument);
-
 // The case, each process it starts in `job`, every one of them ended at its end.
 CaseResult RunCase(const Case& entry, const KitPaths& paths, const std::wstring& commandLine,
                    CaseJob& job);

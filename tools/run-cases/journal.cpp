@@ -4,7 +4,6 @@
 #include "log_lines.h"
 
 #include <json_text.h>
-#include <owned_handle.h>
 #include <untrusted_text.h>
 
 #include <cstdio>
@@ -14,11 +13,11 @@ namespace run_cases {
 namespace {
 
 // The first frequency field of the log: every process of a machine has the same counter.
-LONGLONG LogFrequency(const std::vector<LogLine>& lines, LONGLONG fallback) {
+long long LogFrequency(const std::vector<LogLine>& lines, long long fallback) {
   for (const LogLine& line : lines) {
     const std::string* frequency = line.Field("frequency");
     if (frequency != nullptr) {
-      LONGLONG value = std::strtoll(frequency->c_str(), nullptr, 10);
+      long long value = std::strtoll(frequency->c_str(), nullptr, 10);
       if (value > 0) {
         return value;
       }
@@ -37,12 +36,12 @@ std::string DecimalOrNull(const LogLine& line, const char* name) {
   return *value;
 }
 
-std::string Milliseconds(const LogLine& line, LONGLONG caseStart, LONGLONG frequency) {
+std::string Milliseconds(const LogLine& line, long long caseStart, long long frequency) {
   std::string qpc = DecimalOrNull(line, "qpc");
   if (qpc == "null") {
     return qpc;
   }
-  LONGLONG counts = std::strtoll(qpc.c_str(), nullptr, 10) - caseStart;
+  long long counts = std::strtoll(qpc.c_str(), nullptr, 10) - caseStart;
   char text[40];
   std::snprintf(text, sizeof text, "%.3f",
                 static_cast<double>(counts) * 1000.0 / static_cast<double>(frequency));
@@ -51,9 +50,9 @@ std::string Milliseconds(const LogLine& line, LONGLONG caseStart, LONGLONG frequ
 
 }  // namespace
 
-std::string JsonText(const std::string& text) {
+std::string JsonText(const std::string& text, const AnsiDecoder& decoder) {
   std::string utf8;
-  ForEachCharacter(text, [&utf8](unsigned long code, bool isByte) {
+  ForEachCharacter(text, decoder, [&utf8](unsigned long code, bool isByte) {
     if (isByte) {
       // A byte that is no character of the code page: the visible text \xNN, as in the JUnit file.
       utf8 += tool_shared::ByteEscape(static_cast<unsigned char>(code));
@@ -64,14 +63,15 @@ std::string JsonText(const std::string& text) {
   return tool_shared::JsonStringText(utf8);
 }
 
-std::string JournalDocument(const std::string& log, LONGLONG caseStart, LONGLONG kitFrequency) {
+std::string JournalDocument(const std::string& log, long long caseStart, long long kitFrequency,
+                            const AnsiDecoder& decoder) {
   std::vector<LogLine> lines = ParseLog(log);
-  LONGLONG frequency = LogFrequency(lines, kitFrequency > 0 ? kitFrequency : 1);
+  long long frequency = LogFrequency(lines, kitFrequency > 0 ? kitFrequency : 1);
   std::string json = "[";
   for (size_t i = 0; i < lines.size(); ++i) {
     const LogLine& line = lines[i];
     json += i == 0 ? "\n" : ",\n";
-    json += "  {\"event\": \"" + JsonText(line.event) +
+    json += "  {\"event\": \"" + JsonText(line.event, decoder) +
             "\", \"pid\": " + DecimalOrNull(line, "pid") +
             ", \"ms\": " + Milliseconds(line, caseStart, frequency);
     for (const auto& field : line.fields) {
@@ -88,23 +88,14 @@ std::string JournalDocument(const std::string& log, LONGLONG caseStart, LONGLONG
         repeated = repeated || earlier.first == field.first;
       }
       if (!repeated) {
-        json += ", \"" + JsonText(field.first) + "\": \"" + JsonText(field.second) + "\"";
+        json += ", \"" + JsonText(field.first, decoder) + "\": \"" +
+                JsonText(field.second, decoder) + "\"";
       }
     }
     json += "}";
   }
   json += lines.empty() ? "]\n" : "\n]\n";
   return json;
-}
-
-bool WriteJournal(const std::string& path, const std::string& document) {
-  FileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-  DWORD written = 0;
-  return file.IsValid() &&
-         WriteFile(file.Get(), document.data(), static_cast<DWORD>(document.size()), &written,
-                   nullptr) &&
-         written == document.size();
 }
 
 }  // namespace run_cases

@@ -58,16 +58,16 @@ void AppendCharacter(unsigned long code, std::string* out) {
 
 }  // namespace
 
-std::string XmlText(const std::string& text) {
+std::string XmlText(const std::string& text, const AnsiDecoder& decoder) {
   std::string out;
-  ForEachCharacter(text, [&out](unsigned long code, bool isByte) {
+  ForEachCharacter(text, decoder, [&out](unsigned long code, bool isByte) {
     if (!isByte && AllowedInXml(code) && code != '\r') {
       AppendCharacter(code, &out);
     } else if (code < 0x100) {
       out += ByteEscape(static_cast<unsigned char>(code));
     } else {
       // A character of the code page that XML cannot hold (U+FFFE, U+FFFF): its code, visibly.
-      char shown[16];
+      char shown[24];
       std::snprintf(shown, sizeof shown, "\\u%04lX", code);
       out += shown;
     }
@@ -76,7 +76,7 @@ std::string XmlText(const std::string& text) {
 }
 
 std::string JunitDocument(const std::string& suiteName, const std::vector<ReportedCase>& cases,
-                          const std::vector<std::string>& notRun) {
+                          const std::vector<std::string>& notRun, const AnsiDecoder& decoder) {
   int failures = 0;
   double total = 0;
   for (const ReportedCase& entry : cases) {
@@ -88,26 +88,28 @@ std::string JunitDocument(const std::string& suiteName, const std::vector<Report
                        Seconds(total) + "\"";
   std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   xml += "<testsuites name=\"run-cases\"" + counts + ">\n";
-  xml += "  <testsuite name=\"" + XmlText(suiteName) + "\"" + counts + " skipped=\"" +
+  xml += "  <testsuite name=\"" + XmlText(suiteName, decoder) + "\"" + counts + " skipped=\"" +
          std::to_string(notRun.size()) + "\">\n";
   for (const ReportedCase& entry : cases) {
-    xml += "    <testcase classname=\"" + XmlText(suiteName) + "\" name=\"" + XmlText(entry.name) +
-           "\" time=\"" + Seconds(entry.result.seconds) + "\">\n";
+    xml += "    <testcase classname=\"" + XmlText(suiteName, decoder) + "\" name=\"" +
+           XmlText(entry.name, decoder) + "\" time=\"" + Seconds(entry.result.seconds) + "\">\n";
     if (!entry.result.journalPath.empty()) {
       xml += "      <properties>\n        <property name=\"journal\" value=\"" +
-             XmlText(entry.result.journalPath) + "\"/>\n      </properties>\n";
+             XmlText(entry.result.journalPath, decoder) + "\"/>\n      </properties>\n";
     }
     if (!entry.result.passed) {
-      xml += "      <failure message=\"" + XmlText(entry.result.message) + "\">" +
+      xml += "      <failure message=\"" + XmlText(entry.result.message, decoder) + "\">" +
              XmlText(entry.result.message + "\n\noutput:\n" + entry.result.output +
-                     "\nmanager log:\n" + entry.result.log) +
+                         "\nmanager log:\n" + entry.result.log,
+                     decoder) +
              "</failure>\n";
     }
-    xml += "      <system-out>" + XmlText(entry.result.output) + "</system-out>\n";
+    xml += "      <system-out>" + XmlText(entry.result.output, decoder) + "</system-out>\n";
     xml += "    </testcase>\n";
   }
   for (const std::string& name : notRun) {
-    xml += "    <testcase classname=\"" + XmlText(suiteName) + "\" name=\"" + XmlText(name) +
+    xml += "    <testcase classname=\"" + XmlText(suiteName, decoder) + "\" name=\"" +
+           XmlText(name, decoder) +
            "\" time=\"0.000\">\n      <skipped message=\"not run: the run stopped before it\"/>\n" +
            "    </testcase>\n";
   }

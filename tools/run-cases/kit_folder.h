@@ -6,6 +6,8 @@
 
 #include "run_record.h"
 
+#include <paths.h>
+
 #include <string>
 #include <vector>
 
@@ -19,15 +21,10 @@ std::string FolderMark(const RecordedProcess& kit);
 // the folder made. False with a message when none could be made or marked.
 bool MakeKitFolder(const RecordedProcess& kit, std::wstring* folder, std::string* error);
 
-enum class FolderRemoval {
-  kGone,        // it was not there
-  kRemoved,     // removed with everything in it
-  kNotAll,      // something in it could not be removed: the folder stays, with its mark
-  kNotTheKits,  // not a folder that carries the mark: kept as it is
-};
-// Removes `folder` with everything in it when it carries `mark`; the mark goes last, so that a
-// folder only partly removed can still be told for the kit's.
-FolderRemoval RemoveKitFolder(const std::wstring& folder, const std::string& mark);
+// Removes `folder` with everything in it when it carries `mark` (tools/shared/paths.h: never
+// through a link, the mark last, so that a folder only partly removed can still be told for the
+// kit's).
+tool_shared::FolderRemoval RemoveKitFolder(const std::wstring& folder, const std::string& mark);
 
 // At the end of the run that made `folder`: removed when it carries `mark`; else a line on standard
 // error names it and what to do.
@@ -37,9 +34,5 @@ void RemoveOwnFolder(const std::wstring& folder, const std::string& mark);
 // record is of a version that marks its folders, and the folder carries that run's mark), else
 // kept; one line for each that was there, saying which and, for what is kept, what to do.
 std::vector<std::string> RemoveLeftFolders(const RunRecord& left);
-
-// Removes a folder with everything in it, never following a reparse point (a link or junction in
-// it is removed itself, not what it leads to). True when the folder is gone (or never was).
-bool RemoveFolderTree(const std::wstring& folder);
 
 }  // namespace run_cases

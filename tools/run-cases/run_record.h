@@ -61,11 +61,4 @@ bool RestoreSettings(const RunRecord& record, std::string* error);
 // Deletes the record file. False with a message.
 bool RemoveRecord(std::string* error);
 
-// Text between the system's wide characters and UTF-8 (the record's text).
-std::string Utf8Of(const std::wstring& text);
-std::wstring WideOf(const std::string& utf8);
-
-// The UTC text of a FILETIME as a number (tools/shared's process_times.h).
-std::string TimeText(unsigned long long time);
-
 }  // namespace run_cases

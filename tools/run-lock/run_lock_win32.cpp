@@ -1,7 +1,9 @@
 // The lock on Windows (see run_lock.h).
 #include "run_lock.h"
 
+#include <file_writer.h>
 #include <owned_handle.h>
+#include <paths.h>
 
 #include <shlobj.h>
 
@@ -55,10 +57,6 @@ Holder ParseLockText(const std::string& text) {
   return holder;
 }
 
-bool MakeFolder(const std::wstring& path) {
-  return CreateDirectoryW(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
-}
-
 }  // namespace
 
 std::wstring RunFolder() {
@@ -104,8 +102,10 @@ Lock::Result Lock::Take(const std::string& caseFile, const std::string& started,
     *error = ERROR_PATH_NOT_FOUND;
     return Result::kFailed;
   }
-  if (!MakeFolder(folder.substr(0, folder.find_last_of(L'\\'))) || !MakeFolder(folder)) {
-    *error = GetLastError();
+  DWORD made = tool_shared::EnsureFolder(tool_shared::FolderOf(folder));
+  made = made != 0 ? made : tool_shared::EnsureFolder(folder);
+  if (made != 0) {
+    *error = made;
     return Result::kFailed;
   }
   std::wstring path = LockPath();
@@ -116,11 +116,10 @@ Lock::Result Lock::Take(const std::string& caseFile, const std::string& started,
     file_ = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                         FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file_ != INVALID_HANDLE_VALUE) {
-      std::string text = LockText(GetCurrentProcessId(), caseFile, started);
-      DWORD written = 0;
-      if (!WriteFile(file_, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
-          written != text.size()) {
-        *error = GetLastError();
+      DWORD written =
+          tool_shared::WriteToOpenFile(file_, LockText(GetCurrentProcessId(), caseFile, started));
+      if (written != 0) {
+        *error = written;
         return Result::kFailed;
       }
       FlushFileBuffers(file_);

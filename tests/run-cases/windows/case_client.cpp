@@ -16,6 +16,7 @@
 //                       what BLAPI reads of each listener and its start, each with the last error
 #include <blapi.h>
 #include <manager_settings.h>
+#include <reference_manager_contract.h>
 #include <settings_key.h>
 
 #include <windows.h>
@@ -52,7 +53,7 @@ int LeaveWindowlessCopy() {
     return 1;
   }
   // Until its log says it has taken the mark and decided to have no window.
-  const char* log = std::getenv("BLAPI_CASE_LOG");
+  const char* log = std::getenv(reference_manager::kCaseLogVariable);
   for (int i = 0; i < 200; ++i) {
     FILE* file = log != nullptr ? std::fopen(log, "r") : nullptr;
     char line[512];
