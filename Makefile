@@ -32,13 +32,33 @@ $(PRESET_BUILDS): deps
 windows64: windows
 
 # Every preset is built and tested even when an earlier one fails; the 64-bit tree comes after
-# the 32-bit one, whose programs its cross tests and archive test take.
-PRESETS := host fuzz host-plain windows windows64
+# the 32-bit one, whose programs its cross tests and archive test take. The two Windows trees are
+# built one after the other and then tested at once: each runs its tests in Wine prefixes of its
+# own, and most of their time is spent waiting for managers and programs, so the two runs side by
+# side take little longer than one. Each tree's ctest output goes to build/<preset>/ctest.log and
+# is shown whole when that run ends.
+HOST_PRESETS := host fuzz host-plain
+WINE_PRESETS := windows windows64
+PRESETS := $(HOST_PRESETS) $(WINE_PRESETS)
 test: deps
 	@failed=""; \
-	for preset in $(PRESETS); do \
+	for preset in $(HOST_PRESETS); do \
 	  cmake --preset $$preset && cmake --build --preset $$preset -j $(JOBS) \
 	    && ctest --preset $$preset -j $(JOBS) || failed="$$failed $$preset"; \
+	done; \
+	built=""; \
+	for preset in $(WINE_PRESETS); do \
+	  cmake --preset $$preset && cmake --build --preset $$preset -j $(JOBS) \
+	    && built="$$built $$preset" || failed="$$failed $$preset"; \
+	done; \
+	for preset in $$built; do \
+	  echo "ctest --preset $$preset: running; its output follows when it ends"; \
+	  ctest --preset $$preset -j $(JOBS) >build/$$preset/ctest.log 2>&1 & \
+	  eval "ctest_$$preset=$$!"; \
+	done; \
+	for preset in $$built; do \
+	  eval "wait \$$ctest_$$preset" || failed="$$failed $$preset"; \
+	  echo "ctest --preset $$preset:"; cat build/$$preset/ctest.log; \
 	done; \
 	if [ -n "$$failed" ]; then echo "make test: failing presets:$$failed" >&2; exit 1; fi; \
 	echo "make test: every preset passed"
