@@ -50,4 +50,31 @@ if ! grep -qx "#arch=$arch" "$prefix/system.reg"; then
   exit 2
 fi
 
+# The prefix's server and services (services.exe, explorer.exe, winedevice.exe, ...) live until
+# the prefix goes idle, and Wine hands them the Unix standard error of the program that started
+# them. Started by a test's own program they would hold its output open after it ended, and ctest,
+# which reads a test's output to its end, would count the test as running until the prefix's last
+# program had gone. So when no server runs for the prefix, a holder whose output is nobody's
+# starts them first: cmd, waiting for a line on its input. The program keeps that input open
+# (descriptor 9, kept across exec), so the holder ends when the program and what it started end,
+# and the prefix goes idle as before; no server is kept alive for longer.
+server_running() {
+  set -- $(stat -L -c '%d %i' "$prefix")
+  server=$(printf 'server-%x-%x' "$1" "$2")
+  # Wine's folder for the prefix's server: /tmp/.wine-UID, or Debian's /tmp/wine-XXXXXX.
+  for socket in "/tmp/.wine-$(id -u)/$server/socket" /tmp/wine-*/"$server/socket"; do
+    [ -S "$socket" ] && return 0
+  done
+  return 1
+}
+if ! server_running; then
+  fifos=$(mktemp -d "${TMPDIR:-/tmp}/wine-run.XXXXXX")
+  mkfifo "$fifos/hold" "$fifos/ready"
+  wine cmd /c "echo ready&set /p line=" <"$fifos/hold" >"$fifos/ready" 2>/dev/null &
+  exec 9>"$fifos/hold"
+  # The holder prints its line once it runs, and so once the server and services are its own.
+  read -r ready <"$fifos/ready" || true
+  rm -rf "$fifos"
+fi
+
 exec wine "$@"

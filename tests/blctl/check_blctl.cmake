@@ -1,9 +1,12 @@
 # blctl as a user or a script runs it, one table of cases: the arguments, the exit status, and
-# what the output must hold; --json lines are parsed as JSON. Starts and ends with no settings
-# stored and no manager running (on the host every run of blctl has an empty registry anyway).
+# what the output must hold; --json lines are parsed as JSON. Two parts, run as two tests at once:
+# PART=usage, help and bad arguments, which call nothing and so need neither the settings nor the
+# manager's desktop; and PART=calls, the calls, which start and end with no settings stored and no
+# manager running (on the host every run of blctl has an empty registry anyway). Without PART,
+# both.
 #
 #   cmake -DBLCTL=blctl -DCLEAN=blapi_clean_settings [-DEMULATOR=runner;args]
-#         [-DPERSISTENT_SETTINGS=ON] -P check_blctl.cmake
+#         [-DPERSISTENT_SETTINGS=ON] [-DPART=usage|calls] -P check_blctl.cmake
 
 cmake_minimum_required(VERSION 3.20)
 
@@ -17,8 +20,11 @@ endmacro()
 # Runs blctl with the arguments; sets `status`, `out` and `err`. The output goes through files:
 # Wine's own helper processes inherit the streams and outlive the program by seconds, so a pipe
 # would stay open until they have gone.
-set(out_file "${CMAKE_CURRENT_BINARY_DIR}/blctl_commands.out")
-set(err_file "${CMAKE_CURRENT_BINARY_DIR}/blctl_commands.err")
+if(NOT DEFINED PART)
+  set(PART all)
+endif()
+set(out_file "${CMAKE_CURRENT_BINARY_DIR}/blctl_commands_${PART}.out")
+set(err_file "${CMAKE_CURRENT_BINARY_DIR}/blctl_commands_${PART}.err")
 function(run_blctl)
   execute_process(COMMAND ${EMULATOR} ${BLCTL} ${ARGN}
                   RESULT_VARIABLE result OUTPUT_FILE "${out_file}" ERROR_FILE "${err_file}")
@@ -87,11 +93,7 @@ function(expect_json)
   set(failures "${failures}" PARENT_SCOPE)
 endfunction()
 
-execute_process(COMMAND ${EMULATOR} ${CLEAN} RESULT_VARIABLE cleaned OUTPUT_QUIET ERROR_QUIET)
-if(NOT cleaned EQUAL 0)
-  message(FATAL_ERROR "could not clean the settings: ${cleaned}")
-endif()
-
+if(NOT PART STREQUAL "calls")
 # Help and bad arguments: help exits 0; a bad argument exits 2, prints a usage line on the error
 # stream and calls nothing (nothing on the output stream).
 expect(STATUS 0 ARGS --help OUT "usage: blctl \\[--json\\] \\[--timeout SECONDS\\] COMMAND")
@@ -137,16 +139,8 @@ expect_json(STATUS 2 ERRORS INDEX 0 KEY command VALUE comm ARGS comm set modem)
 expect_json(STATUS 2 ERRORS INDEX 0 KEY command VALUE null ARGS help bogus)
 expect(STATUS 2 ARGS --json frobnicate EMPTY_OUT ERR "^{\"error\":\"usage\"")
 
-# Numbers are decimal or 0x hexadecimal: a leading zero makes no octal and no error.
-foreach(number IN ITEMS 010 08 0777 0x1F 0X1f 4294967295 0xFFFFFFFF)
-  expect(STATUS 11 ARGS show log ${number} OUT "^BlDisplayLog: BL_ERR_NOT_RUNNING")
-endforeach()
-
-# Options stand anywhere; --version names blctl's version and the library's. --timeout 0 sets
-# no limit.
-expect(STATUS 11 ARGS status --timeout 30 OUT "^BlCheckApiStatus: BL_ERR_NOT_RUNNING")
-expect(STATUS 11 ARGS --timeout 0 status OUT "^BlCheckApiStatus: BL_ERR_NOT_RUNNING")
-# The default time limits, the exit status of a library that could not be loaded.
+# --version names blctl's version and the library's. The default time limits, the exit status
+# of a library that could not be loaded.
 expect(STATUS 0 ARGS --help OUT "Without it: 30 s for
 status, sync-status, reset-comm, refresh-conduits, comm set and probe; 40 s for app
 stop; 160 s for app start and app restart")
@@ -170,6 +164,22 @@ endforeach()
 expect_json(STATUS 0 INDEX 0 KEY note VALUE null ARGS --version)
 expect(STATUS 0 ARGS --version OUT "^blctl [0-9]+\\.[0-9]+; .*; interface version 0x00010001\n$")
 expect_json(STATUS 0 INDEX 0 KEY interface_version VALUE 65537 ARGS --version)
+endif()
+
+if(NOT PART STREQUAL "usage")
+execute_process(COMMAND ${EMULATOR} ${CLEAN} RESULT_VARIABLE cleaned OUTPUT_QUIET ERROR_QUIET)
+if(NOT cleaned EQUAL 0)
+  message(FATAL_ERROR "could not clean the settings: ${cleaned}")
+endif()
+
+# Numbers are decimal or 0x hexadecimal: a leading zero makes no octal and no error.
+foreach(number IN ITEMS 010 08 0777 0x1F 0X1f 4294967295 0xFFFFFFFF)
+  expect(STATUS 11 ARGS show log ${number} OUT "^BlDisplayLog: BL_ERR_NOT_RUNNING")
+endforeach()
+
+# Options stand anywhere; --timeout 0 sets no limit.
+expect(STATUS 11 ARGS status --timeout 30 OUT "^BlCheckApiStatus: BL_ERR_NOT_RUNNING")
+expect(STATUS 11 ARGS --timeout 0 status OUT "^BlCheckApiStatus: BL_ERR_NOT_RUNNING")
 
 # Output that cannot be written (a full device) is exit status 4, whatever the call returned.
 if(EXISTS /dev/full)
@@ -257,6 +267,7 @@ else()
 endif()
 
 execute_process(COMMAND ${EMULATOR} ${CLEAN} OUTPUT_QUIET ERROR_QUIET)
+endif()
 
 if(failures)
   message(FATAL_ERROR "blctl:\n${failures}")
