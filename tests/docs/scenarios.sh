@@ -1,0 +1,239 @@
+# The scenarios of the pages' samples, sourced by check_samples.sh: scenario_NAME sets up what the
+# page's text says (the settings, the managers and their behaviour), then runs the block's
+# commands and prints the transcript: "show" prints "$ COMMAND" as the page shows it and runs it,
+# "run" runs it without the line. Every scenario starts with no manager and no settings.
+
+blctl_exe="C:\\$blapi_folder\\$arch\\bin\\blctl.exe"
+manager_exe='C:\Program Files\Brimlet\reference-manager.exe'
+core_key='HKEY_CURRENT_USER\Software\Calvora\Tevra Revurez\Core'
+flags_key='HKEY_CURRENT_USER\Software\Calvora\Tevra Revurez\Brimlet Manager'
+
+# A command line as a user types it at a prompt: blctl, reg and taskkill, run in the prefix.
+run() {
+  eval "set -- $1"
+  command=$1
+  shift
+  case "$command" in
+    blctl) wine_program "$blctl_exe" "$@" || true ;;
+    reg | taskkill) wine_program "$command" "$@" || true ;;
+    *) echo "scenarios.sh: no way to run $command" ;;
+  esac
+}
+show() {
+  printf '$ %s\n' "$1"
+  run "$1"
+}
+
+end_managers() {
+  for attempt in 1 2; do
+    wine_program taskkill /F /IM reference-manager.exe >/dev/null 2>&1 || true
+  done
+  wine_program "$blctl_exe" --timeout 5 wait stopped >/dev/null 2>&1 || true
+}
+forget_settings() {
+  wine_program reg delete 'HKCU\Software\Calvora\Tevra Revurez' /f >/dev/null 2>&1 || true
+}
+reset_state() {
+  end_managers
+  forget_settings
+}
+
+# "BrimletPath" as TYPE (REG_SZ unless given); the listener flag NAME as TYPE.
+store_path() {
+  wine_program reg add "$core_key" /v BrimletPath /t "${2:-REG_SZ}" /d "$1" /f >/dev/null 2>&1
+}
+store_flag() {
+  wine_program reg add "$flags_key" /v "$1" /t "$2" /d "$3" /f >/dev/null 2>&1
+}
+
+# The manager started by blctl with the behaviour the variables given ask for (NAME=VALUE, each
+# BLAPI_REFMGR_NAME), its path stored first.
+start_manager() {
+  store_path "$manager_exe"
+  (
+    for setting in "$@"; do
+      export "BLAPI_REFMGR_$setting"
+    done
+    run 'blctl app start'
+  ) >/dev/null 2>&1
+}
+# A copy of the manager started directly, not waited for, as a second one or one without a window.
+launch_manager() {
+  (
+    for setting in "$@"; do
+      export "BLAPI_REFMGR_$setting"
+    done
+    wine_program "$manager_exe" >/dev/null 2>&1 &
+  )
+}
+# The process id of the manager that answers.
+manager_pid() {
+  run 'blctl --json status' 2>/dev/null | sed -n 's/.*"manager":{"pid":\([0-9]*\).*/\1/p'
+}
+# Waits (up to about 10 s) until doctor prints TEXT: a manager launched directly is running.
+await_doctor() {
+  for attempt in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20; do
+    if run 'blctl doctor' 2>/dev/null | grep -q "$1"; then
+      return 0
+    fi
+    sleep 0.5
+  done
+}
+
+# --- troubleshooting.md --------------------------------------------------------------------------
+
+scenario_launch_failed_lines() {
+  store_path 'C:\Program Files\Brimlet\manager.exe'
+  run 'blctl app start'
+}
+scenario_launch_failed_json() {
+  run 'blctl --json app start'
+}
+scenario_healthy() {
+  start_manager
+  run 'blctl doctor'
+}
+scenario_not_acknowledged() {
+  start_manager REPLY_0=0
+  run 'blctl doctor'
+}
+scenario_flag_seven() {
+  start_manager
+  store_flag Network REG_DWORD 7
+  show 'blctl comm get network'
+  show 'blctl doctor'
+  show 'blctl comm set network on'
+  show 'blctl comm get network'
+}
+scenario_flag_switched_again() {
+  start_manager
+  store_flag Network REG_DWORD 0
+  show 'blctl comm set network on'
+}
+scenario_flag_as_text() {
+  store_path "$manager_exe"
+  store_flag Modem REG_SZ 1
+  store_flag Network REG_DWORD 1
+  show 'blctl comm get modem'
+  show 'blctl comm set modem off'
+  show 'blctl doctor'
+}
+scenario_flag_as_text_repaired() {
+  store_path "$manager_exe"
+  store_flag Modem REG_SZ 1
+  show "reg add \"$flags_key\" /v \"Modem\" /t REG_DWORD /d 1 /f"
+  show 'blctl comm get modem'
+  show 'blctl comm set modem off'
+}
+scenario_refused_quit() {
+  start_manager QUIT=refuse
+  show 'blctl app stop'
+  show 'blctl app restart'
+  show 'blctl doctor'
+}
+scenario_refused_quit_ended() {
+  start_manager QUIT=refuse
+  show "taskkill /PID $(manager_pid) /F"
+}
+scenario_forced_stops() {
+  start_manager HANG_CMD=1
+  show 'blctl app stop --force'
+  end_managers
+  start_manager HANG_CMD=1
+  show 'blctl --timeout 3 app stop --force'
+  end_managers
+  start_manager QUIT=refuse
+  show 'blctl app stop --force'
+}
+scenario_path_expandable() {
+  store_path '%ProgramFiles%\Brimlet\reference-manager.exe' REG_EXPAND_SZ
+  show 'blctl app start'
+  show 'blctl doctor'
+}
+# The page shortens the path of 526 characters (527 bytes with its terminator).
+scenario_path_too_long() {
+  store_path "C:\\$(printf '%0501d' 0 | tr 0 d)\\reference-manager.exe"
+  {
+    show 'blctl app start'
+    show 'blctl doctor'
+  } | sed 's/C:\\dddd*\\/C:\\ddd...\\/'
+}
+scenario_no_path() {
+  show 'blctl app start'
+  show 'blctl doctor'
+}
+scenario_path_to_nothing() {
+  store_path 'C:\Program Files\Brimlet\manager.exe'
+  show 'blctl app start'
+  show 'blctl doctor'
+}
+scenario_path_to_folder() {
+  store_path 'C:\Program Files\Brimlet'
+  show 'blctl app start'
+  show 'blctl doctor'
+}
+scenario_window_never() {
+  store_path "$manager_exe"
+  store_flag Modem REG_DWORD 0
+  store_flag Network REG_DWORD 1
+  (
+    export BLAPI_REFMGR_WINDOW_DELAY=never
+    show 'blctl --timeout 5 app start'
+  )
+  show 'blctl doctor'
+}
+scenario_bad_listener() {
+  show 'blctl comm set fax on'
+}
+scenario_hung_reset() {
+  start_manager HANG_CMD=3
+  show 'blctl --timeout 2 reset-comm'
+  show 'blctl doctor'
+}
+scenario_hung_ended() {
+  start_manager HANG_CMD=3
+  show "taskkill /PID $(manager_pid) /F"
+  show 'blctl --timeout 5 wait stopped'
+}
+two_managers() {
+  start_manager MULTIPLE_INSTANCES=1
+  launch_manager MULTIPLE_INSTANCES=1
+  await_doctor "manager windows: 2 of"
+}
+scenario_two_managers_doctor() {
+  two_managers
+  run 'blctl doctor'
+}
+scenario_two_managers_stop() {
+  two_managers
+  show 'blctl app stop'
+  show 'blctl app stop'
+}
+# The start would wait the library's two minutes for a window; the page's limit ends it.
+scenario_windowless_copy() {
+  store_path "$manager_exe"
+  launch_manager WINDOW_DELAY=never
+  await_doctor "runs without a manager window"
+  show 'blctl --timeout 10 app start'
+}
+scenario_refresh_replies() {
+  start_manager REPLY_8=5
+  show 'blctl refresh-conduits'
+  end_managers
+  start_manager REPLY_8=0x10000006
+  show 'blctl refresh-conduits'
+  show 'blctl --json refresh-conduits'
+}
+scenario_refresh_not_running() {
+  show 'blctl refresh-conduits'
+}
+scenario_start() {
+  store_path "$manager_exe"
+  show 'blctl app start'
+}
+scenario_wait_and_stop() {
+  start_manager
+  show 'blctl wait running'
+  show 'blctl app stop'
+  show 'blctl wait stopped'
+}
