@@ -6,13 +6,15 @@
 # behaviour), runs the block's commands and prints what a user would see: each "$ COMMAND" line
 # the page shows, then what it printed, standard output and error together. Both the page's block
 # and the run are masked alike (process ids, times to the tenth of a second and finer), and then
-# they must be the same; a line "..." of the page stands for any number of lines of the run.
+# they must be the same; a line "..." of the page stands for any number of lines of the run. A
+# scenario that ends with status 77 has no run in this build, and says why.
 # Usage: check_samples.sh ROOT WINE_RUN PREFIX ARCH BIN VERSION PAGE...
 #   ROOT the source tree; WINE_RUN the build's runner of Windows programs (cmake/wine-run.sh);
 #   PREFIX and ARCH (win32, win64) its prefix; BIN the build's programs; VERSION the project's.
 # The programs run in the layout the pages state: blctl.exe and BLAPI.dll in
-# C:\blapi-VERSION-windows\ARCH\bin, the reference manager as
-# C:\Program Files\Brimlet\reference-manager.exe. A 64-bit build runs its own programs there,
+# C:\blapi-VERSION-windows\ARCH\bin, the kit (run-cases.exe and its reference manager) in
+# C:\blapi-VERSION-windows\testing\ARCH, the user's reference manager as
+# C:\Program Files\Brimlet\reference-manager.exe, and the case files in C:\tests. A 64-bit build runs its own programs there,
 # and the pages' "x86\bin" and "32-bit" read as "x64\bin" and "64-bit" for it.
 set -eu
 root=$1
@@ -32,6 +34,8 @@ esac
 blapi_folder="blapi-$version-windows"
 drive_c="$prefix/drive_c"
 tools_folder="$drive_c/$blapi_folder/$arch/bin"
+kit_folder="$drive_c/$blapi_folder/testing/$arch"
+cases_folder="$drive_c/tests"
 manager_folder="$drive_c/Program Files/Brimlet"
 
 # Runs a Windows program in the build's prefix, its output as a Windows program writes it.
@@ -45,14 +49,16 @@ finish() {
   if [ -n "$made_layout" ]; then
     end_managers
     forget_settings
-    rm -rf "$drive_c/$blapi_folder" "$manager_folder"
+    rm -rf "$drive_c/$blapi_folder" "$manager_folder" "$cases_folder"
   fi
   rm -rf "$scratch"
 }
 trap finish EXIT
-mkdir -p "$tools_folder" "$manager_folder"
+trap 'exit 1' INT TERM HUP
+mkdir -p "$tools_folder" "$kit_folder" "$manager_folder" "$cases_folder"
 made_layout=yes
 cp "$bin/blctl.exe" "$bin/BLAPI.dll" "$tools_folder/"
+cp "$bin/run-cases.exe" "$bin/reference-manager.exe" "$kit_folder/"
 cp "$bin/reference-manager.exe" "$manager_folder/"
 
 . "$here/scenarios.sh"
@@ -76,12 +82,13 @@ blocks() {
   ' "$1"
 }
 
-# The masks that both sides get: process ids, and times with a decimal point. For a 64-bit build
+# The masks that both sides get: process ids, times with a decimal point, the counter's values and
+# window handles of the manager's log. For a 64-bit build
 # the page's folder and width are the build's.
 mask() {
   sed -e 's/\(pids\{0,1\}[ =]\|process \|process id \|PID \)[0-9][0-9]*/\1N/g' \
       -e 's/\(pids N\(, N\)*\), [0-9][0-9]*/\1, N/g' -e 's/\(pids N\(, N\)*\), [0-9][0-9]*/\1, N/g' \
-      -e 's/"pid":[0-9][0-9]*/"pid":N/g' \
+      -e 's/"pid":[0-9][0-9]*/"pid":N/g' -e 's/qpc=[0-9][0-9]*/qpc=N/' -e 's/hwnd=0x[0-9A-F]*/hwnd=H/' \
       -e 's/[0-9][0-9]*\.[0-9][0-9]* \(m\{0,1\}s\)/T \1/g' "$1"
 }
 page_for_build() {
@@ -147,7 +154,11 @@ for page in "$@"; do
       failed=1
       continue
     fi
-    "$function" >"$scratch/raw" 2>&1 </dev/null || true
+    "$function" >"$scratch/raw" 2>&1 </dev/null && status=0 || status=$?
+    if [ "$status" -eq 77 ]; then
+      printf '%s:%s: %s not in this build: %s\n' "$page" "$line" "$scenario" "$(cat "$scratch/raw")"
+      continue
+    fi
     tr -d '\r' <"$scratch/raw" >"$scratch/run"
     mask "$scratch/run" >"$scratch/got"
     if matches "$scratch/want" "$scratch/got"; then

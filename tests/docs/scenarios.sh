@@ -2,8 +2,13 @@
 # page's text says (the settings, the managers and their behaviour), then runs the block's
 # commands and prints the transcript: "show" prints "$ COMMAND" as the page shows it and runs it,
 # "run" runs it without the line. Every scenario starts with no manager and no settings.
+#
+# No output of a Windows program goes into a pipe here: the prefix's server, started by whichever
+# program finds none running, and every manager keep the standard error (and output) they were
+# started with, and a pipe stays open as long as they run. Their output goes to files.
 
 blctl_exe="C:\\$blapi_folder\\$arch\\bin\\blctl.exe"
+kit_exe="C:\\$blapi_folder\\testing\\$arch\\run-cases.exe"
 manager_exe='C:\Program Files\Brimlet\reference-manager.exe'
 core_key='HKEY_CURRENT_USER\Software\Calvora\Tevra Revurez\Core'
 flags_key='HKEY_CURRENT_USER\Software\Calvora\Tevra Revurez\Brimlet Manager'
@@ -15,6 +20,7 @@ run() {
   shift
   case "$command" in
     blctl) wine_program "$blctl_exe" "$@" || true ;;
+    run-cases) wine_program "$kit_exe" "$@" || true ;;
     reg | taskkill) wine_program "$command" "$@" || true ;;
     *) echo "scenarios.sh: no way to run $command" ;;
   esac
@@ -24,8 +30,16 @@ show() {
   run "$1"
 }
 
+# Every manager of the prefix ended: those doctor names (with a window, or of the configured
+# program without one) by their process ids, as 64-bit Wine's taskkill finds no 64-bit program
+# by its name, and by name as well.
 end_managers() {
   for attempt in 1 2; do
+    wine_program "$blctl_exe" doctor >"$scratch/left" 2>&1 || true
+    for pid in $(grep -e 'manager windows' -e 'windowless processes' "$scratch/left" |
+                   grep -o 'process [0-9][0-9]*' | sed 's/process //' | sort -u); do
+      wine_program taskkill /F /PID "$pid" >/dev/null 2>&1 || true
+    done
     wine_program taskkill /F /IM reference-manager.exe >/dev/null 2>&1 || true
   done
   wine_program "$blctl_exe" --timeout 5 wait stopped >/dev/null 2>&1 || true
@@ -68,12 +82,14 @@ launch_manager() {
 }
 # The process id of the manager that answers.
 manager_pid() {
-  run 'blctl --json status' 2>/dev/null | sed -n 's/.*"manager":{"pid":\([0-9]*\).*/\1/p'
+  run 'blctl --json status' >"$scratch/status" 2>&1
+  sed -n 's/.*"manager":{"pid":\([0-9]*\).*/\1/p' "$scratch/status"
 }
 # Waits (up to about 10 s) until doctor prints TEXT: a manager launched directly is running.
 await_doctor() {
   for attempt in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20; do
-    if run 'blctl doctor' 2>/dev/null | grep -q "$1"; then
+    run 'blctl doctor' >"$scratch/doctor" 2>&1
+    if grep -q "$1" "$scratch/doctor"; then
       return 0
     fi
     sleep 0.5
@@ -145,7 +161,13 @@ scenario_forced_stops() {
   start_manager QUIT=refuse
   show 'blctl app stop --force'
 }
+# A 64-bit blctl on 64-bit Windows names both expansions of %ProgramFiles%, the page's 32-bit one
+# the one it has.
 scenario_path_expandable() {
+  if [ "$arch" = x64 ]; then
+    echo "a 64-bit blctl names both expansions of %ProgramFiles%"
+    return 77
+  fi
   store_path '%ProgramFiles%\Brimlet\reference-manager.exe' REG_EXPAND_SZ
   show 'blctl app start'
   show 'blctl doctor'
@@ -156,7 +178,8 @@ scenario_path_too_long() {
   {
     show 'blctl app start'
     show 'blctl doctor'
-  } | sed 's/C:\\dddd*\\/C:\\ddd...\\/'
+  } >"$scratch/long" 2>&1
+  sed 's/C:\\dddd*\\/C:\\ddd...\\/' "$scratch/long"
 }
 scenario_no_path() {
   show 'blctl app start'
@@ -236,4 +259,38 @@ scenario_wait_and_stop() {
   show 'blctl wait running'
   show 'blctl app stop'
   show 'blctl wait stopped'
+}
+
+# --- testing-clients.md --------------------------------------------------------------------------
+
+# A case file C:\tests\NAME of the lines given.
+case_file() {
+  name=$1
+  shift
+  printf '%s\r\n' "$@" >"$cases_folder/$name"
+}
+scenario_bad_case_file() {
+  case_file cases.ini '[refused-quit]' 'refmgr.QUIT = refuse' 'expect.exit = four'
+  run "run-cases 'C:\tests\cases.ini' -- '$blctl_exe' app stop"
+}
+scenario_foreign_manager() {
+  start_manager
+  case_file cases.ini '[normal]' 'expect.exit = 0'
+  run "run-cases 'C:\tests\cases.ini' -- '$blctl_exe' status"
+}
+scenario_manager_log() {
+  (
+    export BLAPI_REFMGR_LOG='C:\tests\manager.log' BLAPI_REFMGR_QUIET=1
+    store_path "$manager_exe"
+    run 'blctl app start -v'
+    run 'blctl status'
+    run 'blctl comm set modem on'
+    run 'blctl app stop'
+  ) >/dev/null 2>&1
+  # The window has gone when the stop returns; the process ends, and logs it, a moment later.
+  for attempt in 1 2 3 4 5 6 7 8 9 10; do
+    ! grep -q '^exit ' "$cases_folder/manager.log" || break
+    sleep 0.5
+  done
+  cat "$cases_folder/manager.log"
 }
