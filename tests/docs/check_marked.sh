@@ -19,7 +19,7 @@ for page in "$@"; do
         printf "%s:%d: a block without a language and without an output marker\n", page, NR
       next
     }
-    !inside && /<!-- output/ && $0 !~ /^ *<!-- output(: [a-z0-9-]+| written by hand: .+) -->$/ {
+    !inside && /^ *<!-- output/ && $0 !~ /^ *<!-- output(: [a-z0-9-]+| written by hand: .+) -->$/ {
       printf "%s:%d: a marker of neither form: %s\n", page, NR, $0
     }
     { previous = $0 }
