@@ -14,8 +14,9 @@
 # The programs run in the layout the pages state: blctl.exe and BLAPI.dll in
 # C:\blapi-VERSION-windows\ARCH\bin, the kit (run-cases.exe and its reference manager) in
 # C:\blapi-VERSION-windows\testing\ARCH, the user's reference manager as
-# C:\Program Files\Brimlet\reference-manager.exe, and the case files in C:\tests. A 64-bit build runs its own programs there,
-# and the pages' "x86\bin" and "32-bit" read as "x64\bin" and "64-bit" for it.
+# C:\Program Files\Brimlet\reference-manager.exe, and the case files in C:\tests. A 64-bit
+# build runs its own programs there, and the pages' "x86\bin" and "32-bit" read as "x64\bin" and
+# "64-bit" for it.
 set -eu
 root=$1
 wine_run=$2
@@ -28,8 +29,8 @@ shift 6
 scratch=$(mktemp -d)
 here=$(cd "$(dirname "$0")" && pwd)
 case "$wine_arch" in
-  win32) arch=x86 bits=32 ;;
-  *) arch=x64 bits=64 ;;
+  win32) arch=x86 ;;
+  *) arch=x64 ;;
 esac
 blapi_folder="blapi-$version-windows"
 drive_c="$prefix/drive_c"
@@ -75,20 +76,23 @@ blocks() {
       inside = "fenced"; indent = index($0, "`") - 1
       file = scratch "/" line ".page"; printf "" >file; next
     }
-    armed && inside == "" && /^    / { inside = "indented"; file = scratch "/" line ".page"; print substr($0, 5) >file; next }
+    armed && inside == "" && /^    / {
+      inside = "indented"; file = scratch "/" line ".page"; print substr($0, 5) >file; next
+    }
     inside == "fenced" && /^ *```$/ { done(); next }
     inside == "fenced" { print substr($0, indent + 1) >file }
     END { if (inside == "indented") done() }
   ' "$1"
 }
 
-# The masks that both sides get: process ids, times with a decimal point, the counter's values and
-# window handles of the manager's log. For a 64-bit build
-# the page's folder and width are the build's.
+# The masks that both sides get: process ids (a list of them too), times with a decimal point, the
+# counter's values and the window handles of the manager's log. For a 64-bit build the page's
+# folder and width are the build's.
 mask() {
   sed -e 's/\(pids\{0,1\}[ =]\|process \|process id \|PID \)[0-9][0-9]*/\1N/g' \
-      -e 's/\(pids N\(, N\)*\), [0-9][0-9]*/\1, N/g' -e 's/\(pids N\(, N\)*\), [0-9][0-9]*/\1, N/g' \
-      -e 's/"pid":[0-9][0-9]*/"pid":N/g' -e 's/qpc=[0-9][0-9]*/qpc=N/' -e 's/hwnd=0x[0-9A-F]*/hwnd=H/' \
+      -e ':list' -e 's/\(pids N\(, N\)*\), [0-9][0-9]*/\1, N/' -e 't list' \
+      -e 's/"pid":[0-9][0-9]*/"pid":N/g' \
+      -e 's/qpc=[0-9][0-9]*/qpc=N/' -e 's/hwnd=0x[0-9A-F]*/hwnd=H/' \
       -e 's/[0-9][0-9]*\.[0-9][0-9]* \(m\{0,1\}s\)/T \1/g' "$1"
 }
 page_for_build() {
@@ -129,7 +133,8 @@ matches() {
           start = count - size[n] + 1
           if (start < at || !fits(start, from[n], size[n])) exit 1
         } else {
-          for (start = at; start + size[n] - 1 <= count && !fits(start, from[n], size[n]); start++) {}
+          start = at
+          while (start + size[n] - 1 <= count && !fits(start, from[n], size[n])) start++
           if (start + size[n] - 1 > count) exit 1
         }
         at = start + size[n]

@@ -13,7 +13,7 @@ manager_exe='C:\Program Files\Brimlet\reference-manager.exe'
 core_key='HKEY_CURRENT_USER\Software\Calvora\Tevra Revurez\Core'
 flags_key='HKEY_CURRENT_USER\Software\Calvora\Tevra Revurez\Brimlet Manager'
 
-# A command line as a user types it at a prompt: blctl, reg and taskkill, run in the prefix.
+# A command line as a user types it (blctl, run-cases, reg, taskkill), run in the prefix.
 run() {
   eval "set -- $1"
   command=$1
@@ -52,7 +52,7 @@ reset_state() {
   forget_settings
 }
 
-# "BrimletPath" as TYPE (REG_SZ unless given); the listener flag NAME as TYPE.
+# "BrimletPath" stored as TYPE (REG_SZ unless given); the listener flag NAME as TYPE and VALUE.
 store_path() {
   wine_program reg add "$core_key" /v BrimletPath /t "${2:-REG_SZ}" /d "$1" /f >/dev/null 2>&1
 }
