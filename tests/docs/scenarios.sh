@@ -294,3 +294,20 @@ scenario_manager_log() {
   done
   cat "$cases_folder/manager.log"
 }
+# The failures of log checks, of cases whose program asks the status of the manager the kit
+# started and then stops it (cmd.exe running blctl twice); the page shows their FAIL lines.
+log_check_failures() {
+  run "run-cases 'C:\\tests\\cases.ini' -- 'C:\\windows\\system32\\cmd.exe' /c \
+       '$blctl_exe status & $blctl_exe app stop'" >"$scratch/kit" 2>&1
+  sed -n '/^FAIL/,$p' "$scratch/kit" | sed '/^[0-9][0-9]* passed, /,$d'
+}
+scenario_log_check_sequence() {
+  case_file cases.ini '[quit-last]' 'manager = running' \
+    'expect.log.sequence = window-created && window-destroyed && message cmd=1'
+  log_check_failures
+}
+scenario_log_check_once() {
+  case_file cases.ini '[quit-once]' 'manager = running' 'expect.log.once = message' \
+    '[no-quit]' 'manager = running' 'expect.no-log = message cmd=1'
+  log_check_failures
+}
