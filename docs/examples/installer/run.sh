@@ -26,7 +26,8 @@ work=$(cd "$4" && pwd)
 shift 4
 
 # Build: blapi.nsh from the include folder; BLAPI.dll and blctl.exe packed from bin/. The case
-# file is copied too: run-cases.exe keeps the saved settings beside it.
+# file is copied too, so that the work folder holds everything the run reads (run-cases.exe keeps
+# the saved settings in the profile's folder, <LocalAppData>\BLAPI\run-cases\run-record).
 makensis -V2 -WX $target -DBLAPI_BIN="$blapi/bin" -DBLAPI_INCLUDE="$blapi/include" \
   -DOUTFILE="$work/example-installer.exe" "$here/installer.nsi"
 cp "$here/cases.ini" "$work/"
