@@ -81,29 +81,30 @@ Var Value
 !macroend
 
 ; The BLAPI.dll packed must be of interface version 1.x (major version in the high 16 bits).
-!macro CHECK_LIBRARY
+!macro CHECK_LIBRARY PROGRAM
   ${BLAPI_Extract}
   ${BLAPI_Version} $Code $CodeName $Value
   IntOp $Value $Value >> 16
   ${If} $Code <> ${BL_OK}
   ${OrIf} $Value <> 1
     !insertmacro EXIT_WITH ${EXIT_NO_MANAGER_LINK} \
-      "The installer's BLAPI.dll is not usable: $CodeName."
+      "The ${PROGRAM}'s BLAPI.dll is not usable: $CodeName."
   ${EndIf}
 !macroend
 
 ; Stops the manager if it runs. A stop the manager refuses, or whose window stays, is tried
 ; STOP_ATTEMPTS times in all; then a silent run gives up, and an interactive one asks the user to
 ; close the manager (Retry/Cancel), which a test run without a desktop cannot show. The installer
-; and the uninstaller each have a copy (StopManager, un.StopManager).
-!macro STOP_MANAGER
+; and the uninstaller each have a copy (StopManager, un.StopManager); PROGRAM names the one to run
+; again in a message.
+!macro STOP_MANAGER PROGRAM
   ${BLAPI_IsRunning} $Code $CodeName
   DetailPrint "is the manager running: $CodeName"
   ${If} $Code = ${BL_ERR_NOT_RUNNING}
     Return
   ${ElseIf} $Code = ${BLAPI_ERR_TIMED_OUT}
     !insertmacro EXIT_WITH ${EXIT_MANAGER_HUNG} \
-      "The Brimlet Manager does not answer. End it, then run the installer again."
+      "The Brimlet Manager does not answer. End it, then run the ${PROGRAM} again."
   ${ElseIf} $Code <> ${BL_OK}
   ${AndIf} $Code <> ${BL_ERR_NOT_CONFIRMED}
     !insertmacro EXIT_WITH ${EXIT_NO_MANAGER_LINK} "The Brimlet Manager cannot be asked: $CodeName."
@@ -116,7 +117,7 @@ Var Value
     Return
   ${ElseIf} $Code = ${BLAPI_ERR_TIMED_OUT}
     !insertmacro EXIT_WITH ${EXIT_MANAGER_HUNG} \
-      "The Brimlet Manager does not answer. End it, then run the installer again."
+      "The Brimlet Manager does not answer. End it, then run the ${PROGRAM} again."
   ${ElseIf} $Code = ${BLAPI_ERR_STOP_REFUSED}
     StrCpy $ExitCode ${EXIT_STOP_REFUSED}
   ${ElseIf} $Code = ${BLAPI_ERR_WINDOW_STAYED}
@@ -132,7 +133,8 @@ Var Value
   Quit
 !macroend
 
-; Starts the manager again if it was running before; CODE stays unless it could not.
+; Starts the manager again if it was running before; when it cannot, the exit code becomes 6
+; unless it names another failure already.
 !macro RESTART_MANAGER
   ${BLAPI_RestartIfWasRunning} 0 $Code $CodeName $LastError
   DetailPrint "start the manager again if it was running: $CodeName, last error $LastError"
@@ -143,11 +145,11 @@ Var Value
 !macroend
 
 Function .onInit
-  !insertmacro CHECK_LIBRARY
+  !insertmacro CHECK_LIBRARY installer
 FunctionEnd
 
 Function StopManager
-  !insertmacro STOP_MANAGER
+  !insertmacro STOP_MANAGER installer
 FunctionEnd
 
 Section "Plug-in"
@@ -181,11 +183,11 @@ SectionEnd
 ; The uninstaller packs its own BLAPI.dll and blctl.exe and unpacks them into its own
 ; $PLUGINSDIR.
 Function un.onInit
-  !insertmacro CHECK_LIBRARY
+  !insertmacro CHECK_LIBRARY uninstaller
 FunctionEnd
 
 Function un.StopManager
-  !insertmacro STOP_MANAGER
+  !insertmacro STOP_MANAGER uninstaller
 FunctionEnd
 
 Section "Uninstall"
