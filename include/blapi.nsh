@@ -126,7 +126,7 @@
 
 ; Set by ${BLAPI_Stop} to 1 when it found a manager running; ${BLAPI_RestartIfWasRunning} reads it.
 Var BLAPI_WasRunning
-; Set by ${BLAPI_StopWithRetry} to the number of tries it made (0 when it sent nothing).
+; Set by ${BLAPI_StopWithRetry} to the number of tries it made (0 after BLAPI_ERR_BAD_ARGUMENT).
 Var BLAPI_StopTries
 ; Where a step puts what its caller does not take.
 Var BLAPI_Unused_
