@@ -9,6 +9,9 @@
 ;   ${BLAPI_Version}          CODE NAME VERSION      the DLL's interface version (sends nothing)
 ;   ${BLAPI_IsRunning}        CODE NAME              does the manager run and answer?
 ;   ${BLAPI_Stop}             CODE NAME LASTERROR    stop it (BL_OK at once when none runs)
+;   ${BLAPI_StopWithRetry}    TRIES DELAY_MS CODE NAME LASTERROR
+;                                                    stop it, trying again DELAY_MS apart while
+;                                                    the quit is refused or the window stays
 ;   ${BLAPI_Start}            FLAGS CODE NAME LASTERROR
 ;                                                    start it with the switches FLAGS selects
 ;   ${BLAPI_RestartIfWasRunning} FLAGS CODE NAME LASTERROR
@@ -23,7 +26,7 @@
 ; yours); every other register keeps its value. CODE is written in decimal (BL_ERR_STOP_FAILED is
 ; 268435462); compare it as a number: ${If} $0 = ${BL_ERR_STOP_FAILED}. LASTERROR is 0 where
 ; blapi.h promises nothing (after BL_OK, BL_ERR_NOT_RUNNING and BL_ERR_NOT_CONFIRMED, and after
-; the BLAPI_ERR_ codes).
+; the BLAPI_ERR_ codes but the two of a stop, which keep the stop's 4320 and 1460).
 ;
 ; No step waits without a bound. A System::Call into BLAPI.dll waits as long as the manager's
 ; window procedure does, and nsExec's own /TIMEOUT counts only the time without output, so every
@@ -32,7 +35,8 @@
 ; itself does not end. The limits, in seconds, may be defined before this header is included:
 ;
 ;   BLAPI_STATUS_SECONDS   10   ${BLAPI_IsRunning}
-;   BLAPI_STOP_SECONDS     20   ${BLAPI_Stop}: the library waits about 6 s for the window to go
+;   BLAPI_STOP_SECONDS     20   ${BLAPI_Stop}, each try of ${BLAPI_StopWithRetry}: the library
+;                               waits about 6 s for the window to go
 ;   BLAPI_START_SECONDS   150   ${BLAPI_Start}, ${BLAPI_RestartIfWasRunning}: the library waits
 ;                               up to about 120 s for the window to appear
 ;   BLAPI_SWITCH_SECONDS   10   ${BLAPI_SwitchListener}
@@ -45,8 +49,13 @@
 ; blctl.exe of the installer's architecture (x86\bin for an installer of the default target,
 ; x64\bin for Target amd64-unicode): ${BLAPI_Extract} packs both into the installer and unpacks
 ; them into $PLUGINSDIR, where the other steps find them. Call it once, in .onInit or before the
-; first step. The steps are for the installer's own sections and functions, not for an
-; uninstaller.
+; first step.
+;
+; The steps serve an uninstaller as they are, in its un. functions and its sections: each is a
+; macro, and Util.nsh's artificial functions place a copy of their code in the uninstaller apart
+; from the installer's, so there are no un. forms to call. Call ${BLAPI_Extract} in un.onInit
+; too: it packs BLAPI.dll and blctl.exe into the uninstaller as well and unpacks them into the
+; uninstaller's own $PLUGINSDIR.
 
 !ifndef BLAPI_NSH
 !define BLAPI_NSH
@@ -92,6 +101,11 @@
   !insertmacro ${EACH} BLAPI_ERR_BAD_ARGUMENT 0x20000004
   ; blctl.exe ended in a way this header does not know (its output could not be written, say).
   !insertmacro ${EACH} BLAPI_ERR_BLCTL_FAILED 0x20000005
+  ; ${BLAPI_StopWithRetry}'s last try: the manager refused the quit (LASTERROR 4320).
+  !insertmacro ${EACH} BLAPI_ERR_STOP_REFUSED 0x20000006
+  ; ${BLAPI_StopWithRetry}'s last try: the manager took the quit, but its window was still there
+  ; after about 6 s (LASTERROR 1460).
+  !insertmacro ${EACH} BLAPI_ERR_WINDOW_STAYED 0x20000007
 !macroend
 
 ; The launch flags of blapi.h, for FLAGS (add them: IntOp $0 ${LAUNCH_FLAG_V} | ${LAUNCH_FLAG_C}).
@@ -112,6 +126,8 @@
 
 ; Set by ${BLAPI_Stop} to 1 when it found a manager running; ${BLAPI_RestartIfWasRunning} reads it.
 Var BLAPI_WasRunning
+; Set by ${BLAPI_StopWithRetry} to the number of tries it made (0 after BLAPI_ERR_BAD_ARGUMENT).
+Var BLAPI_StopTries
 ; Where a step puts what its caller does not take.
 Var BLAPI_Unused_
 
@@ -124,6 +140,7 @@ Var BLAPI_Unused_
   File "/oname=$PLUGINSDIR\BLAPI.dll" "${BLAPI_BIN}\BLAPI.dll"
   File "/oname=$PLUGINSDIR\blctl.exe" "${BLAPI_BIN}\blctl.exe"
   StrCpy $BLAPI_WasRunning 0
+  StrCpy $BLAPI_StopTries 0
 !macroend
 !define BLAPI_Extract "!insertmacro BLAPI_Extract"
 
@@ -304,6 +321,80 @@ Var BLAPI_Unused_
   StrCpy $BLAPI_WasRunning 1
 !macroend
 !define BLAPI_Stop "!insertmacro BLAPI_Stop"
+
+; ---- A stop tried up to TRIES times, DELAY_MS apart, while it gives BL_ERR_STOP_FAILED; each
+; try is one ${BLAPI_Stop}, with its time limit, and a line in the installer's details. A try
+; that ran out of its time is not repeated: a hung manager would cost the limit again. In: TRIES,
+; then DELAY_MS (on top). Out, from the top: CODE, LASTERROR.
+!macro BLAPI_StopWithRetry_
+  Exch $0  ; the delay
+  Exch
+  Exch $1  ; the tries
+  Push $2  ; the try
+  Push $3  ; its code
+  Push $4  ; its last error
+  Push $5
+  IntOp $2 $1 + 0  ; a number written as IntOp writes it: 1 to 100
+  IntOp $3 $0 + 0  ; and 0 to 600000
+  StrCpy $BLAPI_StopTries 0
+  ${If} $2 S!= $1
+  ${OrIf} $1 < 1
+  ${OrIf} $1 > 100
+  ${OrIf} $3 S!= $0
+  ${OrIf} $0 < 0
+  ${OrIf} $0 > 600000
+    IntOp $3 ${BLAPI_ERR_BAD_ARGUMENT} + 0
+    StrCpy $4 0
+  ${Else}
+    StrCpy $2 1
+    ${Do}
+      Push ${BLAPI_STOP_SECONDS}
+      Push "app stop"
+      ${CallArtificialFunction} BLAPI_Run_
+      Pop $3
+      Pop $4
+      Pop $5  ; "1" when a manager was named
+      StrCmp $5 1 0 +2
+      StrCpy $BLAPI_WasRunning 1
+      StrCpy $BLAPI_StopTries $2
+      ${BLAPI_ResultName} $3 $5
+      DetailPrint "BLAPI: stop the manager (try $2 of $1): $5, last error $4"
+      ${If} $3 <> ${BL_ERR_STOP_FAILED}
+      ${OrIf} $2 >= $1
+        ${ExitDo}
+      ${EndIf}
+      IntOp $2 $2 + 1
+      Sleep $0
+    ${Loop}
+    ${If} $3 = ${BL_ERR_STOP_FAILED}
+      ${If} $4 = 4320  ; ERROR_REQUEST_REFUSED
+        IntOp $3 ${BLAPI_ERR_STOP_REFUSED} + 0
+      ${ElseIf} $4 = 1460  ; ERROR_TIMEOUT
+        IntOp $3 ${BLAPI_ERR_WINDOW_STAYED} + 0
+      ${EndIf}
+    ${EndIf}
+  ${EndIf}
+  StrCpy $0 $3
+  StrCpy $1 $4
+  Pop $5
+  Pop $4
+  Pop $3
+  Pop $2
+  !insertmacro BLAPI_RETURN2_
+!macroend
+
+; BL_OK (also when none ran); BLAPI_ERR_STOP_REFUSED with 4320 or BLAPI_ERR_WINDOW_STAYED with
+; 1460 after the last try; BLAPI_ERR_TIMED_OUT and every other code of ${BLAPI_Stop} at once;
+; BLAPI_ERR_BAD_ARGUMENT, nothing sent, for TRIES not 1 to 100 or DELAY_MS not 0 to 600000.
+!macro BLAPI_StopWithRetry TRIES DELAY_MS CODE NAME LASTERROR
+  Push `${TRIES}`
+  Push `${DELAY_MS}`
+  ${CallArtificialFunction} BLAPI_StopWithRetry_
+  Pop ${CODE}
+  Pop ${LASTERROR}
+  ${BLAPI_ResultName} ${CODE} ${NAME}
+!macroend
+!define BLAPI_StopWithRetry "!insertmacro BLAPI_StopWithRetry"
 
 ; FLAGS: a number, the LAUNCH_FLAG_ values added. With the manager running: BL_OK, flags unused.
 !macro BLAPI_Start FLAGS CODE NAME LASTERROR

@@ -1,6 +1,8 @@
 ; The example installer: installs a plug-in file of the Brimlet Manager and switches the manager's
 ; network listener on, stopping the manager around the copy and starting it again if it was
-; running before. Build it from this folder with the BLAPI.dll and blctl.exe of its architecture:
+; running before; its uninstaller (uninstall.exe in the installed folder) removes the file around
+; a stop and a start likewise. Build it from this folder with the BLAPI.dll and blctl.exe of its
+; architecture:
 ;
 ;   makensis -DBLAPI_BIN=/path/to/blapi/x86/bin -DBLAPI_INCLUDE=/path/to/blapi/x86/include \
 ;            -DOUTFILE=/tmp/example-installer-x86.exe installer.nsi
@@ -18,7 +20,13 @@
 ;   7  installed, but the network listener could not be switched on (the manager is started
 ;      again all the same if it was running)
 ;   8  the plug-in file could not be copied (the manager is started again all the same)
-; NSIS itself keeps 1 (cancelled by the user) and 2 (aborted by the script).
+;   9  the manager took the quit but its window stayed, STOP_ATTEMPTS times (interactively: the
+;      user chose Cancel); nothing was changed
+; NSIS itself keeps 1 (cancelled by the user) and 2 (aborted by the script). The uninstaller,
+; run silently in place, "uninstall.exe /S _?=C:\Plugins\Example", exits with the same codes: 0
+; removed, 3, 4, 5 and 9 nothing removed, 6 removed but the manager not started again, 8 the
+; plug-in file could not be removed (the manager started again all the same). It leaves the
+; listener as it is: another plug-in may need it.
 
 !ifdef X64
   Target amd64-unicode
@@ -42,6 +50,7 @@
 !define EXIT_NOT_RESTARTED 6
 !define EXIT_LISTENER_NOT_SWITCHED 7
 !define EXIT_NOT_COPIED 8
+!define EXIT_WINDOW_STAYED 9
 
 !ifndef OUTFILE
   !define OUTFILE example-installer.exe
@@ -59,7 +68,6 @@ Page instfiles
 Var Code
 Var CodeName
 Var LastError
-Var Attempt
 Var ExitCode
 Var Value
 
@@ -73,58 +81,75 @@ Var Value
 !macroend
 
 ; The BLAPI.dll packed must be of interface version 1.x (major version in the high 16 bits).
-Function .onInit
+!macro CHECK_LIBRARY PROGRAM
   ${BLAPI_Extract}
   ${BLAPI_Version} $Code $CodeName $Value
   IntOp $Value $Value >> 16
   ${If} $Code <> ${BL_OK}
   ${OrIf} $Value <> 1
     !insertmacro EXIT_WITH ${EXIT_NO_MANAGER_LINK} \
-      "The installer's BLAPI.dll is not usable: $CodeName."
+      "The ${PROGRAM}'s BLAPI.dll is not usable: $CodeName."
   ${EndIf}
-FunctionEnd
+!macroend
 
-; Stops the manager if it runs. A refused stop is tried again, STOP_ATTEMPTS times in all; then
-; a silent installer gives up, and an interactive one asks the user to close the manager
-; (Retry/Cancel), which a test run without a desktop cannot show.
-Function StopManager
+; Stops the manager if it runs. A stop the manager refuses, or whose window stays, is tried
+; STOP_ATTEMPTS times in all; then a silent run gives up, and an interactive one asks the user to
+; close the manager (Retry/Cancel), which a test run without a desktop cannot show. The installer
+; and the uninstaller each have a copy (StopManager, un.StopManager); PROGRAM names the one to run
+; again in a message.
+!macro STOP_MANAGER PROGRAM
   ${BLAPI_IsRunning} $Code $CodeName
   DetailPrint "is the manager running: $CodeName"
   ${If} $Code = ${BL_ERR_NOT_RUNNING}
     Return
   ${ElseIf} $Code = ${BLAPI_ERR_TIMED_OUT}
     !insertmacro EXIT_WITH ${EXIT_MANAGER_HUNG} \
-      "The Brimlet Manager does not answer. End it, then run the installer again."
+      "The Brimlet Manager does not answer. End it, then run the ${PROGRAM} again."
   ${ElseIf} $Code <> ${BL_OK}
   ${AndIf} $Code <> ${BL_ERR_NOT_CONFIRMED}
     !insertmacro EXIT_WITH ${EXIT_NO_MANAGER_LINK} "The Brimlet Manager cannot be asked: $CodeName."
   ${EndIf}
   again:
-  StrCpy $Attempt 1
-  ${Do}
-    ${BLAPI_Stop} $Code $CodeName $LastError
-    DetailPrint "stop the manager (attempt $Attempt): $CodeName, last error $LastError"
-    ${If} $Code = ${BL_OK}
-      Return
-    ${ElseIf} $Code = ${BLAPI_ERR_TIMED_OUT}
-      !insertmacro EXIT_WITH ${EXIT_MANAGER_HUNG} \
-        "The Brimlet Manager does not answer. End it, then run the installer again."
-    ${ElseIf} $Code <> ${BL_ERR_STOP_FAILED}
-      !insertmacro EXIT_WITH ${EXIT_NO_MANAGER_LINK} \
-        "The Brimlet Manager cannot be asked: $CodeName."
-    ${EndIf}
-    ${If} $Attempt >= ${STOP_ATTEMPTS}
-      ${ExitDo}
-    ${EndIf}
-    IntOp $Attempt $Attempt + 1
-    Sleep ${STOP_DELAY_MS}
-  ${Loop}
-  IfSilent refused
+  ; One line in the details for each try; a try that runs out of its time is not repeated.
+  ${BLAPI_StopWithRetry} ${STOP_ATTEMPTS} ${STOP_DELAY_MS} $Code $CodeName $LastError
+  DetailPrint "stop the manager ($BLAPI_StopTries tries): $CodeName, last error $LastError"
+  ${If} $Code = ${BL_OK}
+    Return
+  ${ElseIf} $Code = ${BLAPI_ERR_TIMED_OUT}
+    !insertmacro EXIT_WITH ${EXIT_MANAGER_HUNG} \
+      "The Brimlet Manager does not answer. End it, then run the ${PROGRAM} again."
+  ${ElseIf} $Code = ${BLAPI_ERR_STOP_REFUSED}
+    StrCpy $ExitCode ${EXIT_STOP_REFUSED}
+  ${ElseIf} $Code = ${BLAPI_ERR_WINDOW_STAYED}
+    StrCpy $ExitCode ${EXIT_WINDOW_STAYED}
+  ${Else}
+    !insertmacro EXIT_WITH ${EXIT_NO_MANAGER_LINK} "The Brimlet Manager cannot be asked: $CodeName."
+  ${EndIf}
+  IfSilent gave_up
   MessageBox MB_ICONEXCLAMATION|MB_RETRYCANCEL \
     "The Brimlet Manager did not close. Close it yourself, then choose Retry." IDRETRY again
-  refused:
-  SetErrorLevel ${EXIT_STOP_REFUSED}
+  gave_up:
+  SetErrorLevel $ExitCode
   Quit
+!macroend
+
+; Starts the manager again if it was running before; when it cannot, the exit code becomes 6
+; unless it names another failure already.
+!macro RESTART_MANAGER
+  ${BLAPI_RestartIfWasRunning} 0 $Code $CodeName $LastError
+  DetailPrint "start the manager again if it was running: $CodeName, last error $LastError"
+  ${If} $Code <> ${BL_OK}
+  ${AndIf} $ExitCode = 0
+    StrCpy $ExitCode ${EXIT_NOT_RESTARTED}
+  ${EndIf}
+!macroend
+
+Function .onInit
+  !insertmacro CHECK_LIBRARY installer
+FunctionEnd
+
+Function StopManager
+  !insertmacro STOP_MANAGER installer
 FunctionEnd
 
 Section "Plug-in"
@@ -134,6 +159,7 @@ Section "Plug-in"
   ClearErrors
   SetOutPath "$INSTDIR"
   File example-plugin.ini
+  WriteUninstaller "$INSTDIR\uninstall.exe"
   ${If} ${Errors}
     StrCpy $ExitCode ${EXIT_NOT_COPIED}
   ${Else}
@@ -150,11 +176,33 @@ Section "Plug-in"
     ${EndIf}
   ${EndIf}
 
-  ${BLAPI_RestartIfWasRunning} 0 $Code $CodeName $LastError
-  DetailPrint "start the manager again if it was running: $CodeName, last error $LastError"
-  ${If} $Code <> ${BL_OK}
-  ${AndIf} $ExitCode = 0
-    StrCpy $ExitCode ${EXIT_NOT_RESTARTED}
+  !insertmacro RESTART_MANAGER
+  SetErrorLevel $ExitCode
+SectionEnd
+
+; The uninstaller packs its own BLAPI.dll and blctl.exe and unpacks them into its own
+; $PLUGINSDIR.
+Function un.onInit
+  !insertmacro CHECK_LIBRARY uninstaller
+FunctionEnd
+
+Function un.StopManager
+  !insertmacro STOP_MANAGER uninstaller
+FunctionEnd
+
+Section "Uninstall"
+  Call un.StopManager
+  StrCpy $ExitCode 0
+
+  ClearErrors
+  Delete "$INSTDIR\example-plugin.ini"
+  ${If} ${Errors}
+    StrCpy $ExitCode ${EXIT_NOT_COPIED}
   ${EndIf}
+  ; Run from this folder in place (_?=), the uninstaller cannot remove itself, nor the folder.
+  Delete "$INSTDIR\uninstall.exe"
+  RMDir "$INSTDIR"
+
+  !insertmacro RESTART_MANAGER
   SetErrorLevel $ExitCode
 SectionEnd

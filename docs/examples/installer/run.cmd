@@ -1,15 +1,19 @@
 @echo off
 rem run.cmd: builds installer.nsi with NSIS's makensis for one architecture and runs it silently
-rem through cases.ini with run-cases.exe on Windows.
+rem through cases.ini with run-cases.exe on Windows; then its uninstaller through
+rem uninstall-cases.ini, on the folders those cases installed.
 rem   run.cmd [ARCH] [--work FOLDER] [RUN-CASES OPTIONS...]
 rem ARCH, x86 or x64, is the installer's architecture: the machine's unless given. makensis is looked
 rem for on PATH, then where NSIS's own installer puts it (%ProgramFiles(x86)%\NSIS,
 rem %ProgramFiles%\NSIS, or the folder its registry key names). FOLDER (work\x86 or work\x64
-rem beside this file unless given) gets the installer, the case file, each case's folder (cases\,
-rem where the installer installs) and report.xml. Options such as --only go to run-cases.exe,
-rem which takes the names as one list, quoted or not: run.cmd x86 --only running,stopped. Exits
-rem with run-cases.exe's status; 2 also when the run cannot be prepared (no NSIS, say). Under
-rem Wine on Linux, run.sh does the same (the zip's layout is the same).
+rem beside this file unless given) gets the installer, the case files, each case's folder (cases\,
+rem where the installer installs), report.xml, and, for the uninstaller's cases,
+rem example-uninstaller.exe and uninstall-report.xml. Options such as --only go to run-cases.exe
+rem for the installer's cases, which takes the names as one list, quoted or not: run.cmd x86
+rem --only running,stopped; the uninstaller's cases run only in a run without options, since each
+rem removes what one of the installer's cases installed. Exits with run-cases.exe's status (the
+rem first run's that failed); 2 also when the run cannot be prepared (no NSIS, say). Under Wine on
+rem Linux, run.sh does the same (the zip's layout is the same).
 setlocal
 set "here=%~dp0"
 set "arch="
@@ -84,11 +88,24 @@ echo run.cmd: building the %arch% installer with %makensis% into %work%
 if errorlevel 1 echo run.cmd: makensis could not build installer.nsi>&2& exit /b 2
 copy /y "%here%cases.ini" "%work%\cases.ini" >nul
 if errorlevel 1 echo run.cmd: could not copy into %work%>&2& exit /b 2
-rem Each case installs into its folder: a folder left by an earlier run would satisfy expect.file.
+copy /y "%here%uninstall-cases.ini" "%work%\uninstall-cases.ini" >nul
+if errorlevel 1 echo run.cmd: could not copy into %work%>&2& exit /b 2
+rem Each case installs into its folder: a folder left by an earlier run would satisfy expect.file;
+rem an uninstaller left by one would be run as this run's.
 if exist "%work%\cases\" rmdir /s /q "%work%\cases"
+if exist "%work%\example-uninstaller.exe" del /f /q "%work%\example-uninstaller.exe"
 "%kit%\run-cases.exe" "%work%\cases.ini" --keep "%work%\cases" --junit "%work%\report.xml"%options% -- "%work%\example-installer.exe"
 set "status=%errorlevel%"
 echo run.cmd: the report is %work%\report.xml
+if not "%status%"=="0" exit /b %status%
+if defined options exit /b 0
+rem The uninstaller that [stopped] wrote, copied out of its folder: run in place (_?=) from the
+rem folder it removes, it could not remove itself.
+copy /y "%work%\cases\stopped\app\uninstall.exe" "%work%\example-uninstaller.exe" >nul
+if errorlevel 1 echo run.cmd: no uninstaller in %work%\cases\stopped\app>&2& exit /b 1
+"%kit%\run-cases.exe" "%work%\uninstall-cases.ini" --keep "%work%\cases" --junit "%work%\uninstall-report.xml" -- "%work%\example-uninstaller.exe"
+set "status=%errorlevel%"
+echo run.cmd: the uninstaller's report is %work%\uninstall-report.xml
 exit /b %status%
 
 rem Sets makensis from an NSIS registry key's default value (NSIS's folder), where the file is.

@@ -7,7 +7,7 @@
 # too); refuses --build without a compiler, saying where to get one; and that the installer
 # example, with no NSIS to be found, says where to get it, and with makensis.exe where NSIS's
 # installer puts it, builds the installer for the architecture with the zip's files and runs its
-# cases. Debian's makensis is a Linux program, which a batch file under Wine cannot run: the
+# cases, and without options its uninstaller's cases after them. Debian's makensis is a Linux program, which a batch file under Wine cannot run: the
 # makensis.exe there is fake_makensis.c (compiled with CC), which records its arguments and hands
 # over the installer that Debian's MAKENSIS built from the same script. Usage:
 #   check_run_cmd.sh UNPACKED_ZIP_FOLDER WORK_FOLDER WINE_RUN CC MAKENSIS
@@ -116,5 +116,11 @@ for given in "/DX64" "\"/DBLAPI_BIN=$(WINEPREFIX="$work/prefix-win64" WINEDEBUG=
     *) printf 'FAIL makensis was not given %s: %s\n' "$given" "$args"; failed=1 ;;
   esac
 done
+
+# Without options, the uninstaller's cases follow, on the folders the installer's cases left.
+run_cmd win64 installer/example
+expect "installer example without options: the installer's cases, then the uninstaller's" 0 \
+  "PASS stopped" "PASS uninstall-running" "PASS uninstall-no-path" "4 passed, 0 failed" \
+  "the uninstaller's report is"
 
 exit "$failed"

@@ -2,9 +2,13 @@
 ; LASTERROR [VALUE]", for the kit's case file beside this one to check: the names and codes of
 ; blapi.h, blctl's statuses mapped to the header's own codes, the last errors where blapi.h
 ; promises them, and every register kept. The time limits are short, so that a hung manager
-; costs a few seconds.
+; costs a few seconds (the stop's is above the library's wait for the window).
 ;   makensis [-DX64] -DBLAPI_BIN=... -DBLAPI_INCLUDE=... -DOUTFILE=... steps.nsi
-; Arguments (after /S): no-blctl or no-library remove that file from $PLUGINSDIR first.
+; Arguments (after /S): no-blctl or no-library remove that file from $PLUGINSDIR first;
+; "retry /tries=N /delay=MS" runs ${BLAPI_StopWithRetry} alone (then the restart); "uninstaller"
+; writes the program's uninstaller and runs it in place (_?=), where un.onInit extracts the files
+; and the uninstall section runs the retry with 2 tries 100 ms apart and then every step, as the
+; installer does: its lines are printed after the installer's.
 
 !ifdef X64
   Target amd64-unicode
@@ -12,7 +16,7 @@
   Unicode true
 !endif
 !define BLAPI_STATUS_SECONDS 2
-!define BLAPI_STOP_SECONDS 3
+!define BLAPI_STOP_SECONDS 8  ; above the library's wait of about 6 s for the window to go
 !define BLAPI_START_SECONDS 5
 !define BLAPI_SWITCH_SECONDS 2
 !addincludedir "${BLAPI_INCLUDE}"
@@ -30,6 +34,10 @@ Var Code
 Var CodeName
 Var LastError
 Var Value
+Var Tries
+Var Delay
+Var Line
+Var Lines
 
 ; The kit gives the program its output file as standard output.
 !macro PRINT TEXT
@@ -64,18 +72,9 @@ Var Value
   !insertmacro PRINT "register ${VALUE} changed: ${REGISTER}"
 !macroend
 
-Section
-  System::Call 'kernel32::GetStdHandle(i -11) p .s'
-  Pop $Out
-  ${BLAPI_Extract}
-  ${GetParameters} $Value
-  ${If} $Value == "/S no-blctl"
-    Delete "$PLUGINSDIR\blctl.exe"
-  ${ElseIf} $Value == "/S no-library"
-    Delete "$PLUGINSDIR\BLAPI.dll"
-  ${EndIf}
+; Every step once, each printed, with every register checked after them.
+!macro STEPS
   !insertmacro SET_REGISTERS
-
   ${BLAPI_Version} $Code $CodeName $Value
   !insertmacro PRINT "version: $CodeName $Code $Value"
   ${BLAPI_ReadListener} local $Code $CodeName $Value $LastError
@@ -96,7 +95,22 @@ Section
   !insertmacro PRINT "restart if it was running: $CodeName $Code $LastError"
   ${BLAPI_ResultName} 0x1000000B $CodeName
   !insertmacro PRINT "name of 0x1000000B: $CodeName"
+  ${BLAPI_ResultName} 0x20000007 $CodeName
+  !insertmacro PRINT "name of 0x20000007: $CodeName"
+  !insertmacro CHECK_REGISTERS
+!macroend
 
+; The stop with tries, then the restart, each printed, with every register checked after them.
+!macro RETRY_STEPS TRIES DELAY_MS
+  !insertmacro SET_REGISTERS
+  ${BLAPI_StopWithRetry} `${TRIES}` `${DELAY_MS}` $Code $CodeName $LastError
+  !insertmacro PRINT "stop with retry: $CodeName $Code $LastError, tries $BLAPI_StopTries, was running $BLAPI_WasRunning"
+  ${BLAPI_RestartIfWasRunning} 0 $Code $CodeName $LastError
+  !insertmacro PRINT "restart if it was running: $CodeName $Code $LastError"
+  !insertmacro CHECK_REGISTERS
+!macroend
+
+!macro CHECK_REGISTERS
   !insertmacro CHECK_REGISTER $0 r0
   !insertmacro CHECK_REGISTER $1 r1
   !insertmacro CHECK_REGISTER $2 r2
@@ -117,5 +131,58 @@ Section
   !insertmacro CHECK_REGISTER $R7 R7
   !insertmacro CHECK_REGISTER $R8 R8
   !insertmacro CHECK_REGISTER $R9 R9
+!macroend
+
+Section
+  System::Call 'kernel32::GetStdHandle(i -11) p .s'
+  Pop $Out
+  ${BLAPI_Extract}
+  ${GetParameters} $Value
+  ${If} $Value == "/S no-blctl"
+    Delete "$PLUGINSDIR\blctl.exe"
+  ${ElseIf} $Value == "/S no-library"
+    Delete "$PLUGINSDIR\BLAPI.dll"
+  ${EndIf}
+
+  StrCpy $Line $Value 8
+  ${If} $Line == "/S retry"
+    ${GetOptions} $Value "/tries=" $Tries
+    ${GetOptions} $Value "/delay=" $Delay
+    !insertmacro RETRY_STEPS $Tries $Delay
+  ${ElseIf} $Value == "/S uninstaller"
+    ; Run in place (_?=): a plain run would copy itself to %TEMP%, start the copy and exit at once.
+    CreateDirectory "$PLUGINSDIR\un"
+    WriteUninstaller "$PLUGINSDIR\uninstall.exe"
+    ExecWait '"$PLUGINSDIR\uninstall.exe" /S _?=$PLUGINSDIR\un' $Code
+    !insertmacro PRINT "uninstaller exit: $Code"
+    FileOpen $Lines "$PLUGINSDIR\un\steps.txt" r
+    ${Do}
+      ClearErrors
+      FileRead $Lines $Line
+      ${IfThen} ${Errors} ${|} ${ExitDo} ${|}
+      FileWrite $Out "uninstaller $Line"
+    ${Loop}
+    FileClose $Lines
+  ${Else}
+    !insertmacro STEPS
+  ${EndIf}
   !insertmacro PRINT "done"
+SectionEnd
+
+Function un.onInit
+  ${BLAPI_Extract}
+FunctionEnd
+
+; The steps in an uninstaller, in an un. function: the lines go to a file beside it, which the
+; installer prints.
+Function un.Steps
+  !insertmacro RETRY_STEPS 2 100
+  !insertmacro STEPS
+FunctionEnd
+
+Section "Uninstall"
+  FileOpen $Out "$INSTDIR\steps.txt" w
+  Call un.Steps
+  !insertmacro PRINT "un.done"
+  FileClose $Out
 SectionEnd
