@@ -112,6 +112,8 @@ Outcome CallRefreshConduits() {
   outcome.fields["reply"] = notRunning ? Json(nullptr) : Json(reply);
   if (outcome.managerValue) {
     outcome.shown = "reply = " + Hex(reply);
+    // A reply of the manager's own sets no last error: whatever the thread held is no cause.
+    outcome.systemError = 0;
   }
   return outcome;
 }

@@ -92,7 +92,12 @@ copy /y "%here%uninstall-cases.ini" "%work%\uninstall-cases.ini" >nul
 if errorlevel 1 echo run.cmd: could not copy into %work%>&2& exit /b 2
 rem Each case installs into its folder: a folder left by an earlier run would satisfy expect.file;
 rem an uninstaller left by one would be run as this run's.
+rem Only a cases\ folder that a run of this script made (it carries the mark) is removed: any
+rem other is the user's, and is kept.
+if exist "%work%\cases\" if not exist "%work%\cases\.made-by-run" echo run.cmd: %work%\cases is not a folder this script made: move it away or give another --work folder>&2& exit /b 2
 if exist "%work%\cases\" rmdir /s /q "%work%\cases"
+mkdir "%work%\cases"
+type nul >"%work%\cases\.made-by-run"
 if exist "%work%\example-uninstaller.exe" del /f /q "%work%\example-uninstaller.exe"
 "%kit%\run-cases.exe" "%work%\cases.ini" --keep "%work%\cases" --junit "%work%\report.xml"%options% -- "%work%\example-installer.exe"
 set "status=%errorlevel%"

@@ -36,7 +36,14 @@ makensis -V2 -WX $target -DBLAPI_BIN="$blapi/bin" -DBLAPI_INCLUDE="$blapi/includ
   -DOUTFILE="$work/example-installer.exe" "$here/installer.nsi"
 cp "$here/cases.ini" "$here/uninstall-cases.ini" "$work/"
 # Each case installs into its folder: a folder left by an earlier run would satisfy expect.file.
+# Only a cases/ folder that a run of this script made (it carries the mark) is removed: any other
+# is the user's, and is kept.
+if [ -e "$work/cases" ] && [ ! -f "$work/cases/.made-by-run" ]; then
+  echo "run.sh: $work/cases is not a folder this script made: move it away or give another WORK_FOLDER" >&2
+  exit 2
+fi
 rm -rf "$work/cases"
+mkdir "$work/cases" && : >"$work/cases/.made-by-run"
 
 # A prefix of its own, made once: headless with the null graphics driver, which the server reads
 # when it starts (so it is stopped after the setting), and quiet.

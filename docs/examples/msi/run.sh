@@ -29,14 +29,22 @@ shift 5
 # Build: blapi.wxi from the include folder, blapi-msi.dll from bin/, the plug-in file from here;
 # then the rollback action's type, which wixl cannot write. wixl 0.101 finds a SourceFile only
 # by a path relative to the folder it runs in, so BlapiBin is given so. The case file is copied
-# too: run-cases.exe keeps the saved settings beside it.
+# too, so that the work folder holds everything the run reads (run-cases.exe keeps the saved
+# settings in the profile's folder, <LocalAppData>\BLAPI\run-cases\run-record).
 bin=$(realpath --relative-to="$here" "$blapi/bin")
 (cd "$here" && wixl -a "$arch" -I "$blapi/include" -D BlapiBin="$bin" \
   -o "$work/example.msi" example.wxs)
 sh "$fixup" "$work/example.msi"
 cp "$here/cases.ini" "$work/"
 # Each case installs into its folder: a folder left by an earlier run would satisfy expect.file.
+# Only a cases/ folder that a run of this script made (it carries the mark) is removed: any other
+# is the user's, and is kept.
+if [ -e "$work/cases" ] && [ ! -f "$work/cases/.made-by-run" ]; then
+  echo "run.sh: $work/cases is not a folder this script made: move it away or give another WORK_FOLDER" >&2
+  exit 2
+fi
 rm -rf "$work/cases"
+mkdir "$work/cases" && : >"$work/cases/.made-by-run"
 
 # A prefix of its own, made once (or RUN_PREFIX, one made so before, the example installer's,
 # say): headless with the null graphics driver, which the server reads when it starts (so it is

@@ -368,13 +368,15 @@ TEST_F(Blctl, TimeLimitEndsACallThatNeverReturns) {
 // --- the manager's values and numbers --------------------------------------------------------
 
 TEST_F(Blctl, RefreshReplyThatLooksLikeAResultCodeIsTheManagers) {
-  for (const char* reply : {"0x10000001", "0x10000004"}) {
+  for (const char* reply : {"0x10000001", "0x10000004", "0x10000006"}) {
     SCOPED_TRACE(reply);
     auto manager = StartManager({{"BLAPI_REFMGR_REPLY_8", reply}});
     BlctlRun run = RunBlctl({"--json", "refresh-conduits"});
     EXPECT_EQ(run.exitCode, 3u) << run.out;
     EXPECT_EQ(run.Object()["name"], "MANAGER_VALUE");
     EXPECT_EQ(run.Object()["reply"], std::stoul(reply, nullptr, 16));
+    // A value of the manager's own leaves no last error to name as a cause.
+    EXPECT_TRUE(run.Object()["system_error"].is_null()) << run.out;
     manager->Terminate();
   }
 }
