@@ -7,25 +7,11 @@
 
 #include <windows.h>
 
-// After <windows.h>, which it needs.
-#include <shellapi.h>
-
 namespace run_cases {
 
 const char kUsage[] =
     "usage: run-cases.exe CASES.ini [--only NAME[,NAME...]] [--list] [--junit FILE] "
     "[--keep DIR] -- PROGRAM [ARGS...]\n";
-
-std::vector<std::wstring> CommandLineWords() {
-  std::vector<std::wstring> args;
-  int count = 0;
-  LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count);
-  for (int i = 0; words != nullptr && i < count; ++i) {
-    args.emplace_back(words[i]);
-  }
-  LocalFree(words);
-  return args;
-}
 
 bool AsksForHelp(const std::vector<std::wstring>& args) {
   return args.size() == 2 && (args[1] == L"--help" || args[1] == L"-h");

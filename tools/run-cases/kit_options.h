@@ -7,6 +7,8 @@
 // code page, with '?' for what it lacks).
 #pragma once
 
+#include <command_line.h>
+
 #include <string>
 #include <vector>
 
@@ -31,8 +33,9 @@ struct Options {
   std::vector<std::wstring> program;  // the program and its arguments
 };
 
-// This process's command line, its words as the system's rules split them (the program first).
-std::vector<std::wstring> CommandLineWords();
+// This process's command line, its words as the system's rules split them (the program first):
+// tools/shared's command_line.h.
+using tool_shared::CommandLineWords;
 
 // Whether the words (the program's own first) ask for the usage alone: --help or -h.
 bool AsksForHelp(const std::vector<std::wstring>& args);

@@ -10,8 +10,10 @@
 // received and what the settings hold afterwards, the case file checks through the case runner.
 #include <blapi.h>
 #include <code_page_text.h>
+#include <command_line.h>
 #include <dll_search.h>
 #include <owned_handle.h>
+#include <system_error_text.h>
 #include <untrusted_text.h>
 
 #include <windows.h>
@@ -20,8 +22,6 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-#include "wide_arguments.h"
 
 namespace {
 
@@ -627,7 +627,7 @@ void CheckStartPassesNoHandles() {
   HANDLE readEnd = nullptr;
   HANDLE writeEnd = nullptr;
   if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) {
-    Expect(false, "CreatePipe", "a pipe", "system error " + std::to_string(GetLastError()));
+    Expect(false, "CreatePipe", "a pipe", tool_shared::SystemErrorName(GetLastError()));
     return;
   }
   KernelHandle reader(readEnd);
@@ -639,7 +639,7 @@ void CheckStartPassesNoHandles() {
   DWORD error = GetLastError();
   Expect(!held && error == ERROR_BROKEN_PIPE, "an inheritable pipe's write end after the start",
          "held by no one (ERROR_BROKEN_PIPE)",
-         held ? "held by the manager" : "system error " + std::to_string(error));
+         held ? "held by the manager" : tool_shared::SystemErrorName(error));
   ExpectResult(AppCall("APP_STOP", 0), app(APP_STOP, 0), BL_OK);
 }
 
@@ -762,7 +762,7 @@ void CheckBlctl(const wchar_t* arguments, const char* shown, const char* expecte
   DWORD exitCode = 0;
   std::string output;
   if (!RunBlctl(arguments, &exitCode, &output)) {
-    Expect(false, shown, "blctl started", "system error " + std::to_string(GetLastError()));
+    Expect(false, shown, "blctl started", tool_shared::SystemErrorName(GetLastError()));
     return;
   }
   Expect(exitCode == 0, shown, "exit 0",
@@ -827,7 +827,7 @@ int Usage() {
 
 int main() {
   tool_shared::RestrictDllSearch();
-  std::vector<std::wstring> args = selftest::WideArguments();
+  std::vector<std::wstring> args = tool_shared::CommandLineWords();
   std::wstring dll;
   std::string check;
   for (size_t i = 1; i < args.size(); ++i) {
@@ -857,9 +857,10 @@ int main() {
   }
   g_dll = LoadLibraryExW(dll.c_str(), nullptr, 0);
   if (g_dll == nullptr) {
-    std::printf("failed: loading %s: expected the DLL, got system error %lu\n",
+    DWORD error = GetLastError();
+    std::printf("failed: loading %s: expected the DLL, got %s\n",
                 tool_shared::UntrustedText(tool_shared::CodePageFromWide(CP_ACP, dll)).c_str(),
-                GetLastError());
+                tool_shared::SystemErrorName(error).c_str());
     return 2;
   }
   found->run();

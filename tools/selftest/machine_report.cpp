@@ -2,6 +2,7 @@
 
 #include <code_page_text.h>
 #include <owned_handle.h>
+#include <system_error_text.h>
 #include <untrusted_text.h>
 
 #include <windows.h>
@@ -107,12 +108,12 @@ const char* SystemArchitecture() {
 std::string Elevated() {
   KernelHandle token;
   if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.Receive())) {
-    return "unknown (system error " + std::to_string(GetLastError()) + ")";
+    return "unknown " + tool_shared::SystemErrorNote(GetLastError());
   }
   TOKEN_ELEVATION elevation = {};
   DWORD size = 0;
   if (!GetTokenInformation(token.Get(), TokenElevation, &elevation, sizeof elevation, &size)) {
-    return "unknown (system error " + std::to_string(GetLastError()) + ")";
+    return "unknown " + tool_shared::SystemErrorNote(GetLastError());
   }
   return elevation.TokenIsElevated ? "yes" : "no";
 }
@@ -120,7 +121,7 @@ std::string Elevated() {
 std::string Session() {
   DWORD session = 0;
   if (!ProcessIdToSessionId(GetCurrentProcessId(), &session)) {
-    return "unknown (system error " + std::to_string(GetLastError()) + ")";
+    return "unknown " + tool_shared::SystemErrorNote(GetLastError());
   }
   return std::to_string(session);
 }
@@ -216,7 +217,8 @@ void PrintMachineReport(const std::wstring& dllPath, const DllFacts& dll) {
                   dll.productVersion.c_str());
     }
     if (!dll.loaded) {
-      std::printf("DLL interface version: not loaded (system error %lu)\n", dll.loadError);
+      std::printf("DLL interface version: not loaded %s\n",
+                  tool_shared::SystemErrorNote(dll.loadError).c_str());
     } else if (!dll.hasVersionExport) {
       std::printf("DLL interface version: no BlGetApiVersion export\n");
     } else if (dll.versionResult != 0) {

@@ -11,8 +11,10 @@
 // the run against the other architecture's manager (the cross run) and what was skipped after.
 // Exit status: 0 every check passed, 1 one failed, 2 it could not run (the reason is printed).
 #include <code_page_text.h>
+#include <command_line.h>
 #include <dll_search.h>
 #include <owned_handle.h>
+#include <system_error_text.h>
 #include <untrusted_text.h>
 
 #include <windows.h>
@@ -23,7 +25,6 @@
 #include <vector>
 
 #include "machine_report.h"
-#include "wide_arguments.h"
 
 namespace {
 
@@ -255,7 +256,8 @@ int RunCaseRunner(const Run& run, const std::wstring& caseFile, const std::wstri
   HANDLE readEnd = nullptr;
   HANDLE writeEnd = nullptr;
   if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) {
-    std::fprintf(stderr, "blapi-selftest: cannot make a pipe (system error %lu)\n", GetLastError());
+    std::fprintf(stderr, "blapi-selftest: %s\n",
+                 tool_shared::SystemError("cannot make a pipe", GetLastError()).c_str());
     return kCannotRun;
   }
   KernelHandle reader(readEnd);
@@ -272,8 +274,9 @@ int RunCaseRunner(const Run& run, const std::wstring& caseFile, const std::wstri
   PROCESS_INFORMATION process = {};
   if (!CreateProcessW(run.runCases.c_str(), buffer.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED,
                       nullptr, nullptr, &startup, &process)) {
-    std::fprintf(stderr, "blapi-selftest: cannot start %s (system error %lu)\n",
-                 Shown(run.runCases).c_str(), GetLastError());
+    std::fprintf(
+        stderr, "blapi-selftest: %s\n",
+        tool_shared::SystemError("cannot start " + Shown(run.runCases), GetLastError()).c_str());
     return kCannotRun;
   }
   KernelHandle processHandle(process.hProcess);
@@ -281,10 +284,12 @@ int RunCaseRunner(const Run& run, const std::wstring& caseFile, const std::wstri
   if (job != nullptr && !AssignProcessToJobObject(job, process.hProcess)) {
     DWORD error = GetLastError();
     TerminateProcess(process.hProcess, kCannotRun);
-    std::fprintf(stderr,
-                 "blapi-selftest: cannot put the case runner in the self-test's job (is it "
-                 "running inside a job of a system that does not nest jobs?) (system error %lu)\n",
-                 error);
+    std::fprintf(stderr, "blapi-selftest: %s\n",
+                 tool_shared::SystemError("cannot put the case runner in the self-test's job (is "
+                                          "it running inside a job of a system that does not "
+                                          "nest jobs?)",
+                                          error)
+                     .c_str());
     return kCannotRun;
   }
   ResumeThread(process.hThread);
@@ -341,7 +346,7 @@ struct Skipped {
 
 int main() {
   tool_shared::RestrictDllSearch();
-  std::vector<std::wstring> args = selftest::WideArguments();
+  std::vector<std::wstring> args = tool_shared::CommandLineWords();
   Options options;
   std::string error;
   if (args.size() == 2 && (args[1] == L"--help" || args[1] == L"-h")) {
@@ -434,11 +439,11 @@ int main() {
   selftest::PrintMachineReport(dll, facts);
   if (!facts.found || !facts.loaded) {
     std::fprintf(stderr, "blapi-selftest: cannot check %s: %s\n", Shown(dll).c_str(),
-                 !facts.found ? "there is no such file"
-                              : (std::string("a ") + selftest::OwnArchitecture() +
-                                 " program cannot load it (system error " +
-                                 std::to_string(facts.loadError) + ")")
-                                    .c_str());
+                 !facts.found
+                     ? "there is no such file"
+                     : (std::string("a ") + selftest::OwnArchitecture() +
+                        " program cannot load it " + tool_shared::SystemErrorNote(facts.loadError))
+                           .c_str());
     return kCannotRun;
   }
 
@@ -446,8 +451,9 @@ int main() {
   if (!SystemNestsJobs(main.runCases)) {
     std::printf("job: the case runner's own (this system does not nest jobs)\n");
   } else if (!MakeJob(&job)) {
-    std::fprintf(stderr, "blapi-selftest: cannot make the self-test's job (system error %lu)\n",
-                 GetLastError());
+    std::fprintf(
+        stderr, "blapi-selftest: %s\n",
+        tool_shared::SystemError("cannot make the self-test's job", GetLastError()).c_str());
     return kCannotRun;
   }
   Tally tally;

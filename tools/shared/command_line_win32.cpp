@@ -1,16 +1,12 @@
-// The command line as UTF-16 words: the C run-time's argv would carry each path in the ANSI code
-// page, with '?' for what it lacks.
-#pragma once
+#include "command_line.h"
 
 #include <windows.h>
+// After <windows.h>, which it needs.
 #include <shellapi.h>
 
-#include <string>
-#include <vector>
+namespace tool_shared {
 
-namespace selftest {
-
-inline std::vector<std::wstring> WideArguments() {
+std::vector<std::wstring> CommandLineWords() {
   std::vector<std::wstring> args;
   int count = 0;
   LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count);
@@ -21,4 +17,4 @@ inline std::vector<std::wstring> WideArguments() {
   return args;
 }
 
-}  // namespace selftest
+}  // namespace tool_shared
