@@ -37,6 +37,7 @@ const CheckCase kCheckCases[] = {
      "&& exit code=0\n"
      "expect.log.once = message cmd=1 && window-created && "
      "setting name=BLAPI_REFMGR_NOTE value=[a cmd=5 b]\n"
+     "expect.log.count = 2 message && 1 message cmd=1 && 0 toggle && 1 exit code=0\n"
      "expect.file = {case}\\output.txt\nexpect.no-file = {case}\\made.txt\n",
      {"PASS passes ("}},
     {"[makes a file]\nargs = touch {case}\\made.txt\nexpect.exit = 0\n"
@@ -63,6 +64,15 @@ const CheckCase kCheckCases[] = {
     {"[once fails never]\nargs = start-stop\nexpect.log.once = message cmd=7\n",
      {"FAIL once fails never: expect.log.once: \"message cmd=7\" is in no line; the lines of "
       "event \"message\":\n      "}},
+    {"[count fails more]\nargs = start-stop\nexpect.log.count = 1 message\n",
+     {"FAIL count fails more: expect.log.count: \"message\" is in 2 lines, not 1:\n      ",
+      " cmd=0 lparam=", " cmd=1 lparam="}},
+    {"[count fails fewer]\nargs = start-stop\nexpect.log.count = 3 message cmd=1\n",
+     {"FAIL count fails fewer: expect.log.count: \"message cmd=1\" is in 1 line, not 3:\n      ",
+      " cmd=1 lparam="}},
+    {"[count fails none]\nargs = start-stop\nexpect.log.count = 2 message cmd=7\n",
+     {"FAIL count fails none: expect.log.count: \"message cmd=7\" is in no line, not 2; the "
+      "lines of event \"message\":\n      "}},
     {"[file fails]\nargs = exit 0\nexpect.file = {case}\\missing.txt\n",
      {"FAIL file fails: expect.file: \"", "\\file_fails\\missing.txt\" does not exist"}},
     {"[no-file fails]\nargs = exit 0\nexpect.no-file = {case}\\output.txt\n",
@@ -81,7 +91,7 @@ TEST_F(KitChecksTest, EachKeyPassesAndFailsWithTheItemAndTheLines) {
       EXPECT_TRUE(Contains(run.output, text)) << "expected: " << text << "\nin:\n" << run.output;
     }
   }
-  EXPECT_TRUE(Contains(run.output, "\n2 passed, 8 failed\n")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "\n2 passed, 11 failed\n")) << run.output;
 }
 
 // The journal's lines are the log's, in order, each with its event, pid and fields; ms is the
