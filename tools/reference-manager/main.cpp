@@ -6,6 +6,7 @@
 #include "manager_log.h"
 #include "reference_manager_window.h"
 #include "single_instance.h"
+#include "usage.h"
 
 #include <dll_search.h>
 #include <windows.h>
@@ -48,6 +49,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
   // No DLL from the working folder or PATH: the manager is started from wherever its caller runs.
   tool_shared::RestrictDllSearch();
   const char* commandLine = GetCommandLineA();
+  // Before the log and the mark: asking for the usage starts no manager.
+  if (AsksForUsage(commandLine)) {
+    PrintUsage();
+    return 0;
+  }
   Behaviour behaviour = ReadBehaviour();
   ManagerLog log(behaviour.logPath);
   LogStart(log, started, commandLine);
