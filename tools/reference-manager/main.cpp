@@ -9,16 +9,29 @@
 #include "usage.h"
 
 #include <dll_search.h>
+#include <reference_manager_contract.h>
 #include <windows.h>
 
 namespace {
+
+// "kit" when the case runner started this copy itself (manager = running), "program" for any
+// other starter: the kit sets its variable for its own start only.
+const char* Starter() {
+  char value[8] = {};
+  DWORD length =
+      GetEnvironmentVariableA(reference_manager::kStartedByVariable, value, sizeof value);
+  return length > 0 && length < sizeof value &&
+                 lstrcmpA(value, reference_manager::kStartedByKit) == 0
+             ? "kit"
+             : "program";
+}
 
 void LogStart(const ManagerLog& log, LONGLONG started, const char* commandLine) {
   // The command line as this process sees it (the switches only when the library started it),
   // its control characters escaped: one line, whatever the starter put in it.
   log.Write("start", started,
             "frequency=" + Decimal(static_cast<unsigned long long>(PerformanceFrequency())) +
-                " command-line=[" + LoggedText(commandLine) + "]");
+                " by=" + Starter() + " command-line=[" + LoggedText(commandLine) + "]");
 }
 
 void LogSettings(const ManagerLog& log, const Behaviour& behaviour) {

@@ -60,7 +60,8 @@ void ClearCaseEnvironment() {
       const char* equals = std::strchr(entry + 1, '=');
       std::string name(entry, equals != nullptr ? equals : entry + std::strlen(entry));
       if (_strnicmp(name.c_str(), kManagerPrefix, sizeof kManagerPrefix - 1) == 0 ||
-          _stricmp(name.c_str(), kCaseLogVariable) == 0) {
+          _stricmp(name.c_str(), kCaseLogVariable) == 0 ||
+          _stricmp(name.c_str(), reference_manager::kStartedByVariable) == 0) {
         names.push_back(name);
       }
     }
@@ -150,8 +151,13 @@ bool StartManagerForCase(const KitPaths& paths, DWORD timeoutMs, CaseJob& job, s
   startup.dwFlags = STARTF_USESTDHANDLES;
   tool_shared::StartedProcess process;
   std::wstring manager = WideFromAnsi(paths.referenceManager);
-  if (!StartUnlessStopped(job, manager.c_str(), L"\"" + manager + L"\"", FALSE, DETACHED_PROCESS,
-                          &startup, &process, error)) {
+  // In this manager's environment only: it logs by=kit, and the program, started later, does not
+  // inherit the variable.
+  SetEnvironmentVariableA(reference_manager::kStartedByVariable, reference_manager::kStartedByKit);
+  bool started = StartUnlessStopped(job, manager.c_str(), L"\"" + manager + L"\"", FALSE,
+                                    DETACHED_PROCESS, &startup, &process, error);
+  SetEnvironmentVariableA(reference_manager::kStartedByVariable, nullptr);
+  if (!started) {
     return false;
   }
   LARGE_INTEGER start;

@@ -43,6 +43,17 @@ const CheckCase kCheckCases[] = {
     {"[makes a file]\nargs = touch {case}\\made.txt\nexpect.exit = 0\n"
      "expect.file = {case}\\made.txt\nexpect.no-file = {case}\\other.txt\n",
      {"PASS makes a file ("}},
+    // The manager the kit starts for manager = running says by=kit, one the program starts
+    // by=program; a plain start matches either.
+    {"[kit start]\nmanager = running\nargs = start-stop\n"
+     "expect.log.once = start && start by=kit\nexpect.no-log = start by=program\n",
+     {"PASS kit start ("}},
+    {"[program start]\nargs = start-stop\n"
+     "expect.log.once = start && start by=program\nexpect.no-log = start by=kit\n",
+     {"PASS program start ("}},
+    {"[kit start fails]\nmanager = running\nargs = start-stop\nexpect.no-log = start by=kit\n",
+     {"FAIL kit start fails: expect.no-log: \"start by=kit\" is in the log:\n      1: start pid=",
+      " by=kit command-line=[\""}},
     {"[no-output fails]\nargs = start-stop\nexpect.no-output = stop: BL_OK\n",
      {"FAIL no-output fails: expect.no-output: the output has \"stop: BL_OK\", in line 3:\n"
       "      stop: BL_OK\n"}},
@@ -91,7 +102,7 @@ TEST_F(KitChecksTest, EachKeyPassesAndFailsWithTheItemAndTheLines) {
       EXPECT_TRUE(Contains(run.output, text)) << "expected: " << text << "\nin:\n" << run.output;
     }
   }
-  EXPECT_TRUE(Contains(run.output, "\n2 passed, 11 failed\n")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "\n4 passed, 12 failed\n")) << run.output;
 }
 
 // The journal's lines are the log's, in order, each with its event, pid and fields; ms is the
@@ -132,6 +143,8 @@ TEST_F(KitChecksTest, JournalHoldsTheLogAsDataAndTheJunitFileNamesIt) {
                       line["value"] == "a \"quoted\" \\ text");
   }
   EXPECT_TRUE(noted) << journal.dump();
+  // The case's manager was the program's: its start says so.
+  EXPECT_EQ(journal[0]["by"], "program") << journal.dump();
   std::string xml = ReadTextFile("run-cases-journal.xml");
   EXPECT_TRUE(Contains(xml, "<property name=\"journal\" value=\"")) << xml;
   EXPECT_TRUE(Contains(xml, "\\run-cases-journal\\quit\\journal.json\"/>")) << xml;
