@@ -3,6 +3,7 @@
 // behaviours and the log are chosen through BLAPI_REFMGR_ environment variables (README.md).
 #include "behaviour.h"
 #include "command_line_switches.h"
+#include "count_scope.h"
 #include "manager_log.h"
 #include "reference_manager_window.h"
 #include "single_instance.h"
@@ -68,9 +69,14 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
     return 0;
   }
   Behaviour behaviour = ReadBehaviour();
+  // Read before this process writes to the log: what the earlier processes of the case did.
+  std::string scope = ApplyCountScope(&behaviour);
   ManagerLog log(behaviour.logPath);
   LogStart(log, started, commandLine);
   LogSettings(log, behaviour);
+  if (!scope.empty()) {
+    log.Write("scope", scope);
+  }
   LaunchSwitches switches = ParseLaunchSwitches(commandLine);
   LogSwitches(log, switches);
 

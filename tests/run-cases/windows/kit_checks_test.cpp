@@ -105,6 +105,54 @@ TEST_F(KitChecksTest, EachKeyPassesAndFailsWithTheItemAndTheLines) {
   EXPECT_TRUE(Contains(run.output, "\n4 passed, 12 failed\n")) << run.output;
 }
 
+// Scenarios across a restart, told apart by refmgr.SCOPE: the quit refused once (A) is refused
+// again by a restarted manager that counts from 1 (process, the usual), not by one that behaves
+// well (first) or goes on counting (case); the quits refused after the first (B) only where the
+// count goes on across the restart (case).
+TEST_F(KitChecksTest, ScopeChoosesTheManagerProcessesAMisbehaviourSpans) {
+  // The quit refused once, then a restart: the last stop's result.
+  auto refusedOnce = [](const char* scope, const char* last) {
+    return std::string(scope) +
+           "refmgr.QUIT = refuse\nrefmgr.QUIT_TIMES = 1\nargs = do start stop stop start stop\n"
+           "expect.output = 2 stop: BL_ERR_STOP_FAILED && 3 stop: BL_OK && 4 start: BL_OK && "
+           "5 stop: " +
+           last + "\nexpect.log.count = 2 start by=program\n";
+  };
+  // Every quit after the first refused, a restart after the first.
+  auto refusedAfterOne = [](const char* scope, const char* last) {
+    return std::string(scope) +
+           "refmgr.QUIT = refuse\nrefmgr.QUIT_AFTER = 1\nargs = do start stop start stop\n"
+           "expect.output = 2 stop: BL_OK && 3 start: BL_OK && 4 stop: " +
+           last + "\n";
+  };
+  const char kOk[] = "BL_OK";
+  const char kFailed[] = "BL_ERR_STOP_FAILED";
+  std::string file =
+      "[a process]\n" + refusedOnce("", kFailed) + "expect.no-log = scope\n" + "[a first]\n" +
+      refusedOnce("refmgr.SCOPE = first\n", kOk) +
+      "expect.log.sequence = scope scope=first earlier-starts=0 misbehaves=yes && "
+      "message cmd=1 reply=0x00000000 && scope scope=first earlier-starts=1 misbehaves=no\n" +
+      "[a case]\n" + refusedOnce("refmgr.SCOPE = case\n", kOk) +
+      "expect.log.once = scope scope=case earlier-starts=1\n" + "[b process]\n" +
+      refusedAfterOne("", kOk) + "[b first]\n" + refusedAfterOne("refmgr.SCOPE = first\n", kOk) +
+      "[b case]\n" + refusedAfterOne("refmgr.SCOPE = case\n", kFailed) +
+      // Fails: the restarted manager of a case scope goes on counting.
+      "[b case fails]\n" + refusedAfterOne("refmgr.SCOPE = case\n", kOk) +
+      "[bad scope]\nmanager = running\nrefmgr.SCOPE = all\nargs = exit 0\n"
+      "expect.log.once = setting name=BLAPI_REFMGR_SCOPE understood=no\nexpect.no-log = scope\n";
+  KitRun run = RunKit({Cases(file), "--", ClientPath()});
+  EXPECT_EQ(run.exitCode, 1u) << run.output;
+  for (const char* name :
+       {"a process", "a first", "a case", "b process", "b first", "b case", "bad scope"}) {
+    EXPECT_TRUE(Contains(run.output, std::string("PASS ") + name + " (")) << name << "\n"
+                                                                          << run.output;
+  }
+  EXPECT_TRUE(Contains(run.output, "FAIL b case fails: output lacks \"4 stop: BL_OK\"\n"))
+      << run.output;
+  EXPECT_TRUE(Contains(run.output, "    | 4 stop: BL_ERR_STOP_FAILED\n")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "\n7 passed, 1 failed\n")) << run.output;
+}
+
 // The journal's lines are the log's, in order, each with its event, pid and fields; ms is the
 // line's qpc in milliseconds from one moment (the case's start), never before it.
 TEST_F(KitChecksTest, JournalHoldsTheLogAsDataAndTheJunitFileNamesIt) {
