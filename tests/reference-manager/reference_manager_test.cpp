@@ -7,6 +7,7 @@
 #include "manager/manager_link.h"
 #include "manager_settings.h"
 #include "settings/settings_store.h"
+#include "support/blctl_run.h"
 #include "support/manager_process_environment.h"
 #include "support/reference_manager_process.h"
 #include "support/test_registry.h"
@@ -423,6 +424,28 @@ TEST_F(ReferenceManager, EmptyCommandLineGivesNoSwitches) {
   EXPECT_EQ(OnlyLine("start").Field("command-line"), "\"" + ReferenceManagerPath() + "\"");
   EXPECT_EQ(OnlyLine("switches").Field("list"), "none");
   EXPECT_TRUE(Log("unknown-switch").empty());
+}
+
+// --help prints the usage to the standard output it was given and exits 0 at once: no window, no
+// log, whatever else the command line holds. (Before it, the manager started in the foreground.)
+TEST_F(ReferenceManager, HelpPrintsTheUsageAndStartsNoManager) {
+  SetEnvironmentVariableA("BLAPI_REFMGR_LOG", logPath_.c_str());
+  for (const char* words : {" --help", " -d --help"}) {
+    SCOPED_TRACE(words);
+    BlctlRun run = RunProgram(ReferenceManagerPath(), "\"" + ReferenceManagerPath() + "\"" + words,
+                              kExitTimeout, false);
+    EXPECT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_EQ(run.out.rfind("usage: reference-manager.exe [-d] [-r] [-v] [-l1] [-l2] [-c]\n", 0),
+              0u)
+        << run.out;
+    EXPECT_TRUE(Contains(run.out, "\n--help  print this and exit 0, starting no manager\n"))
+        << run.out;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(FindWindowA(MANAGER_WINDOW_CLASS, nullptr), nullptr);
+  }
+  SetEnvironmentVariableA("BLAPI_REFMGR_LOG", nullptr);
+  EXPECT_EQ(GetFileAttributesA(logPath_.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST_F(ReferenceManager, QuitModes) {

@@ -11,10 +11,12 @@
 
 namespace {
 
+using run_cases::FailureLines;
 using run_cases::IndentedBlock;
 using run_cases::NamesCase;
 using run_cases::NotRunLine;
 using run_cases::PrintedLines;
+using run_cases::QuotedBlock;
 using run_cases::ShownName;
 using run_cases::SummaryLine;
 
@@ -91,6 +93,18 @@ TEST(KitOutput, BlocksUnderAFailLine) {
   EXPECT_EQ(IndentedBlock("manager log (end):", ""), "  manager log (end):\n    (nothing)");
   EXPECT_EQ(PrintedLines(IndentedBlock("output:", std::string("\x1B[2Jx\n\x07"))),
             "  output:\n    \\x1B[2Jx\n    \\x07\n");
+}
+
+// One failure a line under "FAIL name:", the first on it; the output quoted line by line, its
+// control characters escaped by the printer like every other line's.
+TEST(KitOutput, FailuresOneALineAndTheOutputQuoted) {
+  EXPECT_EQ(FailureLines("a", {"expected exit 0, got 4"}), "FAIL a: expected exit 0, got 4");
+  EXPECT_EQ(FailureLines("a", {"one", "two:\n      5: line", "three"}),
+            "FAIL a: one\n  two:\n      5: line\n  three");
+  EXPECT_EQ(QuotedBlock("output:", "one\n\ntwo\n"), "  output:\n    | one\n    | \n    | two");
+  EXPECT_EQ(QuotedBlock("output:", ""), "  output:\n    (nothing)");
+  EXPECT_EQ(PrintedLines(QuotedBlock("output:", std::string("FAIL x\x1B[2J\n"))),
+            "  output:\n    | FAIL x\\x1B[2J\n");
 }
 
 // What --list prints of a name is a name --only takes for that case, and for no other.

@@ -306,8 +306,8 @@ TEST(CaseKeys, TheUnknownKeysMessageNamesEveryKeyOfTheTable) {
       error,
       "[a case] expect.outptu: not a key of a case (manager, path, args, timeout, refmgr.NAME, "
       "listener.Local|Modem|Network, expect.exit, expect.output, expect.no-output, "
-      "expect.log, expect.no-log, expect.log.sequence, expect.log.once, expect.file, "
-      "expect.no-file, expect.listener.Local|Modem|Network)");
+      "expect.log, expect.no-log, expect.log.sequence, expect.log.once, expect.log.count, "
+      "expect.file, expect.no-file, expect.listener.Local|Modem|Network)");
   for (const char* key : {"listener.Fax", "expect.listener.", "refmgr.", "listener"}) {
     EXPECT_FALSE(ApplyCaseKey(&entry, key, "1", &error)) << key;
     EXPECT_NE(error.find("not a key of a case ("), std::string::npos) << key;
@@ -332,6 +332,14 @@ TEST(CaseKeys, EachKeyReadAndCheckedWithoutRegardToCase) {
   EXPECT_FALSE(entry.checksListener[1]);
   EXPECT_TRUE(ApplyCaseKey(&entry, "expect.log.once", "message cmd=1 && toggle", &error)) << error;
   EXPECT_EQ(entry.logOnce.size(), 2u);
+  EXPECT_TRUE(ApplyCaseKey(&entry, "expect.log.count", "2 message cmd=1 && 0x0 toggle", &error))
+      << error;
+  ASSERT_EQ(entry.logCount.size(), 2u);
+  EXPECT_EQ(entry.logCount[0].count, 2u);
+  EXPECT_EQ(entry.logCount[0].item.text, "message cmd=1");
+  EXPECT_EQ(entry.logCount[0].item.fields.size(), 1u);
+  EXPECT_EQ(entry.logCount[1].count, 0u);
+  EXPECT_EQ(entry.logCount[1].item.event, "toggle");
   EXPECT_TRUE(ApplyCaseKey(&entry, "path", "expand:{kit}\\m.exe", &error)) << error;
   EXPECT_EQ(entry.path, PathChoice::kTyped);
   EXPECT_TRUE(entry.typedPath.For("C:\\kit").bytes == std::string("C:\\kit\\m.exe\0", 13));
@@ -360,6 +368,15 @@ TEST(CaseKeys, EachKeyReadAndCheckedWithoutRegardToCase) {
       {"expect.no-log", "cmd=1",
        "[c] expect.no-log: \"cmd=1\" is not an event with fields (event name=value ...; items are "
        "separated by \" && \")"},
+      {"expect.log.count", "message cmd=1",
+       "[c] expect.log.count: \"message cmd=1\" is not a count and an event with fields (N event "
+       "name=value ...; items are separated by \" && \")"},
+      {"expect.log.count", "2",
+       "[c] expect.log.count: \"2\" is not a count and an event with fields (N event name=value "
+       "...; items are separated by \" && \")"},
+      {"expect.log.count", "2 cmd=1",
+       "[c] expect.log.count: \"2 cmd=1\" is not a count and an event with fields (N event "
+       "name=value ...; items are separated by \" && \")"},
       {"path", "", "[c] path: empty: reference, none, missing, folder, a typed value or a path"},
       {"path", "dword:x",
        "[c] path: \"dword:x\" is not a typed value (text:VALUE, expand:VALUE, dword:N, "

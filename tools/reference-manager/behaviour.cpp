@@ -112,6 +112,18 @@ bool ApplySetting(const std::string& name, const std::string& value, Behaviour* 
   if (EqualsIgnoringCase(key, "NO_STORE")) {
     return ParseListenerList(value, behaviour->storesToggle);
   }
+  if (EqualsIgnoringCase(key, "SCOPE")) {
+    const std::pair<const char*, CountScope> scopes[] = {{"process", CountScope::kProcess},
+                                                         {"first", CountScope::kFirst},
+                                                         {"case", CountScope::kCase}};
+    for (const auto& scope : scopes) {
+      if (EqualsIgnoringCase(value, scope.first)) {
+        behaviour->scope = scope.second;
+        return true;
+      }
+    }
+    return false;
+  }
   if (EqualsIgnoringCase(key, "QUIET")) {
     return ParseSwitch(value, &behaviour->quiet);
   }

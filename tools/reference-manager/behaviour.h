@@ -20,6 +20,9 @@ enum class QuitMode {
   kRefuseAndClose,  // reply 0 but close the window all the same
 };
 
+// Which manager processes the misbehaviours and their counts span (count_scope.h).
+enum class CountScope { kProcess, kFirst, kCase };
+
 enum Listener { kLocalListener, kModemListener, kNetworkListener, kListenerCount };
 
 // Which occurrences of its command a misbehaviour acts on, counted from 1 in this process: those
@@ -73,6 +76,11 @@ struct Behaviour {
   Occurrences exitMenuIdWhen;
   std::map<DWORD, ChosenForCommand> lateMs;  // sub-command -> milliseconds to wait before answering
   std::vector<EnvironmentSetting> settings;  // every BLAPI_REFMGR_ variable seen
+  CountScope scope = CountScope::kProcess;
+  // With scope "case": the occurrences the earlier processes of the log received, which this
+  // process's counts go on from.
+  std::map<DWORD, unsigned long long> earlierCommands;
+  std::map<WORD, unsigned long long> earlierMenuIds;
 };
 
 // Reads every BLAPI_REFMGR_ variable of this process's environment. A value that cannot be

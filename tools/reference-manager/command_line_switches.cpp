@@ -51,6 +51,8 @@ LaunchSwitches ParseLaunchSwitches(const char* commandLine) {
       switches.l2 = true;
     } else if (word == "-c") {
       switches.c = true;
+    } else if (word == "--help") {
+      switches.help = true;
     } else {
       switches.unknown.push_back(word);
     }

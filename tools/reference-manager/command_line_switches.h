@@ -13,6 +13,7 @@ struct LaunchSwitches {
   bool l1 = false;
   bool l2 = false;
   bool c = false;
+  bool help = false;                 // --help: print the usage and exit (usage.h)
   std::vector<std::string> unknown;  // other words, in the order given
 };
 

@@ -3,21 +3,36 @@
 // behaviours and the log are chosen through BLAPI_REFMGR_ environment variables (README.md).
 #include "behaviour.h"
 #include "command_line_switches.h"
+#include "count_scope.h"
 #include "manager_log.h"
 #include "reference_manager_window.h"
 #include "single_instance.h"
+#include "usage.h"
 
 #include <dll_search.h>
+#include <reference_manager_contract.h>
 #include <windows.h>
 
 namespace {
+
+// "kit" when the case runner started this copy itself (manager = running), "program" for any
+// other starter: the kit sets its variable for its own start only.
+const char* Starter() {
+  char value[8] = {};
+  DWORD length =
+      GetEnvironmentVariableA(reference_manager::kStartedByVariable, value, sizeof value);
+  return length > 0 && length < sizeof value &&
+                 lstrcmpA(value, reference_manager::kStartedByKit) == 0
+             ? "kit"
+             : "program";
+}
 
 void LogStart(const ManagerLog& log, LONGLONG started, const char* commandLine) {
   // The command line as this process sees it (the switches only when the library started it),
   // its control characters escaped: one line, whatever the starter put in it.
   log.Write("start", started,
             "frequency=" + Decimal(static_cast<unsigned long long>(PerformanceFrequency())) +
-                " command-line=[" + LoggedText(commandLine) + "]");
+                " by=" + Starter() + " command-line=[" + LoggedText(commandLine) + "]");
 }
 
 void LogSettings(const ManagerLog& log, const Behaviour& behaviour) {
@@ -48,10 +63,20 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
   // No DLL from the working folder or PATH: the manager is started from wherever its caller runs.
   tool_shared::RestrictDllSearch();
   const char* commandLine = GetCommandLineA();
+  // Before the log and the mark: asking for the usage starts no manager.
+  if (AsksForUsage(commandLine)) {
+    PrintUsage();
+    return 0;
+  }
   Behaviour behaviour = ReadBehaviour();
+  // Read before this process writes to the log: what the earlier processes of the case did.
+  std::string scope = ApplyCountScope(&behaviour);
   ManagerLog log(behaviour.logPath);
   LogStart(log, started, commandLine);
   LogSettings(log, behaviour);
+  if (!scope.empty()) {
+    log.Write("scope", scope);
+  }
   LaunchSwitches switches = ParseLaunchSwitches(commandLine);
   LogSwitches(log, switches);
 

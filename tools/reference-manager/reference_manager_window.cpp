@@ -71,7 +71,12 @@ bool RegisterClasses(HINSTANCE instance, WNDPROC managerProcedure) {
 ReferenceManagerWindow::ReferenceManagerWindow(const Behaviour& behaviour,
                                                const LaunchSwitches& switches,
                                                const ManagerLog& log, InstanceMark& mark)
-    : behaviour_(behaviour), switches_(switches), log_(log), mark_(mark) {}
+    : behaviour_(behaviour),
+      switches_(switches),
+      log_(log),
+      mark_(mark),
+      commandsSeen_(behaviour.earlierCommands),
+      menuIdsSeen_(behaviour.earlierMenuIds) {}
 
 bool ReferenceManagerWindow::Create(HINSTANCE instance, int show) {
   instance_ = instance;

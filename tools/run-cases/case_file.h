@@ -31,6 +31,12 @@ struct CaseValue {
   StoredValue For(const std::string& kitFolder) const;
 };
 
+// An item of expect.log.count: the lines that match `item` are exactly `count`.
+struct CountedLogItem {
+  DWORD count = 0;
+  LogItem item;
+};
+
 struct Case {
   std::string name;
   bool managerRunning = false;
@@ -51,6 +57,7 @@ struct Case {
   std::vector<LogItem> forbiddenLog;         // expect.no-log
   std::vector<LogItem> logSequence;          // expect.log.sequence
   std::vector<LogItem> logOnce;              // expect.log.once
+  std::vector<CountedLogItem> logCount;      // expect.log.count
   std::vector<std::string> expectedFiles;    // expect.file, "{case}" not yet put in
   std::vector<std::string> absentFiles;      // expect.no-file, likewise
   bool checksListener[kListeners] = {false, false, false};

@@ -183,6 +183,24 @@ class CaseReader {
     }
     return true;
   }
+  // A " && " list of counted log items: "N event name=value ...", N a number of lines.
+  bool CountedItems(std::vector<CountedLogItem>* items) {
+    items->clear();
+    for (const std::string& text : SplitText(value_, " && ")) {
+      CountedLogItem counted;
+      size_t start = text.find_first_not_of(' ');
+      size_t blank = start == std::string::npos ? start : text.find(' ', start);
+      if (blank == std::string::npos ||
+          !ParseNumber(text.substr(start, blank - start), &counted.count) ||
+          !ParseLogItem(text.substr(blank + 1), &counted.item)) {
+        return Fail("\"" + text +
+                    "\" is not a count and an event with fields (N event name=value ...; items "
+                    "are separated by \" && \")");
+      }
+      items->push_back(counted);
+    }
+    return true;
+  }
   bool Number(DWORD* number, const char* what) {
     return Check(ParseNumber(value_, number), std::string("is not ") + what);
   }
@@ -301,6 +319,8 @@ const CaseKey kCaseKeys[] = {
      [](CaseReader& r, const std::string&) { return r.Items(&r.entry()->logSequence); }},
     {"expect.log.once", KeyForm::kExact,
      [](CaseReader& r, const std::string&) { return r.Items(&r.entry()->logOnce); }},
+    {"expect.log.count", KeyForm::kExact,
+     [](CaseReader& r, const std::string&) { return r.CountedItems(&r.entry()->logCount); }},
     {"expect.file", KeyForm::kExact,
      [](CaseReader& r, const std::string&) { return r.Texts(&r.entry()->expectedFiles, "path"); }},
     {"expect.no-file", KeyForm::kExact,

@@ -60,7 +60,8 @@ void ClearCaseEnvironment() {
       const char* equals = std::strchr(entry + 1, '=');
       std::string name(entry, equals != nullptr ? equals : entry + std::strlen(entry));
       if (_strnicmp(name.c_str(), kManagerPrefix, sizeof kManagerPrefix - 1) == 0 ||
-          _stricmp(name.c_str(), kCaseLogVariable) == 0) {
+          _stricmp(name.c_str(), kCaseLogVariable) == 0 ||
+          _stricmp(name.c_str(), reference_manager::kStartedByVariable) == 0) {
         names.push_back(name);
       }
     }
@@ -150,8 +151,13 @@ bool StartManagerForCase(const KitPaths& paths, DWORD timeoutMs, CaseJob& job, s
   startup.dwFlags = STARTF_USESTDHANDLES;
   tool_shared::StartedProcess process;
   std::wstring manager = WideFromAnsi(paths.referenceManager);
-  if (!StartUnlessStopped(job, manager.c_str(), L"\"" + manager + L"\"", FALSE, DETACHED_PROCESS,
-                          &startup, &process, error)) {
+  // In this manager's environment only: it logs by=kit, and the program, started later, does not
+  // inherit the variable.
+  SetEnvironmentVariableA(reference_manager::kStartedByVariable, reference_manager::kStartedByKit);
+  bool started = StartUnlessStopped(job, manager.c_str(), L"\"" + manager + L"\"", FALSE,
+                                    DETACHED_PROCESS, &startup, &process, error);
+  SetEnvironmentVariableA(reference_manager::kStartedByVariable, nullptr);
+  if (!started) {
     return false;
   }
   LARGE_INTEGER start;
@@ -226,12 +232,12 @@ std::string ExitText(DWORD code) {
   return text;
 }
 
-void AddFailure(std::string* message, const std::string& failure) {
-  *message += (message->empty() ? "" : "; ") + failure;
-}
+using Failures = std::vector<std::string>;
+
+void AddFailure(Failures* failures, const std::string& failure) { failures->push_back(failure); }
 
 void CheckTexts(const char* where, const std::vector<std::string>& texts,
-                const std::string& haystack, std::string* message) {
+                const std::string& haystack, Failures* message) {
   for (const std::string& text : texts) {
     if (haystack.find(text) == std::string::npos) {
       AddFailure(message, std::string(where) + " lacks \"" + text + "\"");
@@ -239,7 +245,7 @@ void CheckTexts(const char* where, const std::vector<std::string>& texts,
   }
 }
 
-void CheckListeners(const Case& entry, const KitPaths& paths, std::string* message) {
+void CheckListeners(const Case& entry, const KitPaths& paths, Failures* message) {
   for (int i = 0; i < kListeners; ++i) {
     if (!entry.checksListener[i]) {
       continue;
@@ -266,6 +272,14 @@ SettingsTurn::~SettingsTurn() { ReleaseSRWLockExclusive(&g_settingsTurn); }
 void RequestStop() { SetEvent(StopEvent()); }
 
 bool StopRequested() { return WaitForSingleObject(StopEvent(), 0) == WAIT_OBJECT_0; }
+
+std::string JoinedFailures(const std::vector<std::string>& failures) {
+  std::string joined;
+  for (const std::string& failure : failures) {
+    joined += (joined.empty() ? "" : "; ") + failure;
+  }
+  return joined;
+}
 
 std::string WithoutCarriageReturns(const std::string& text) {
   std::string result;
@@ -310,18 +324,20 @@ CaseResult RunCase(const Case& entry, const KitPaths& paths, const std::wstring&
   ClearCaseEnvironment();
 
   result.output = WithoutCarriageReturns(ReadText(outputPath));
-  std::string message;
+  Failures message;
   if (!ready) {
     AddFailure(&message, problem);
   } else if (!run.started) {
     AddFailure(&message, run.error);
   } else if (run.stopped) {
     AddFailure(&message, kStoppedMessage);
-  } else if (run.timedOut) {
-    AddFailure(&message, "timed out after " + std::to_string(entry.timeoutSeconds) +
-                             " s; the program was ended");
   } else {
-    if (entry.checksExit && run.exitCode != entry.expectedExit) {
+    if (run.timedOut) {
+      // The other checks still run: what the program did before it was ended may say why. Its
+      // exit status is the kit's (it ended the program), so expect.exit is not checked.
+      AddFailure(&message, "timed out after " + std::to_string(entry.timeoutSeconds) +
+                               " s; the program was ended");
+    } else if (entry.checksExit && run.exitCode != entry.expectedExit) {
       AddFailure(&message, "expected exit " + ExitText(entry.expectedExit) + ", got " +
                                ExitText(run.exitCode));
     }
@@ -353,7 +369,8 @@ CaseResult RunCase(const Case& entry, const KitPaths& paths, const std::wstring&
     AddFailure(&message, SystemError("cannot write " + journalPath, written));
   }
   result.passed = message.empty();
-  result.message = message;
+  result.failures = message;
+  result.message = JoinedFailures(message);
   return result;
 }
 

@@ -24,7 +24,8 @@ struct KitPaths {
 struct CaseResult {
   bool passed = false;
   double seconds = 0;
-  std::string message;      // the failures, "; "-separated
+  std::vector<std::string> failures;  // each failed check, in the order checked
+  std::string message;                // the failures, "; "-separated
   std::string output;       // standard output and error together, carriage returns removed
   std::string log;          // the manager's log, carriage returns removed
   std::string journalPath;  // journal.json in the case's folder, when it was written
@@ -49,6 +50,9 @@ class SettingsTurn {
 // The case, each process it starts in `job`, every one of them ended at its end.
 CaseResult RunCase(const Case& entry, const KitPaths& paths, const std::wstring& commandLine,
                    CaseJob& job);
+
+// The failures "; "-separated, as the JUnit file's message attribute gives them.
+std::string JoinedFailures(const std::vector<std::string>& failures);
 
 // The text with every carriage return taken out.
 std::string WithoutCarriageReturns(const std::string& text);

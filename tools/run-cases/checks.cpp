@@ -138,6 +138,25 @@ void CheckOnce(const std::vector<LogItem>& items, const std::vector<LogLine>& li
   }
 }
 
+void CheckCount(const std::vector<CountedLogItem>& items, const std::vector<LogLine>& lines,
+                std::vector<std::string>* failures) {
+  for (const CountedLogItem& counted : items) {
+    std::vector<size_t> found = Find(lines, counted.item, 0, false);
+    if (found.size() == counted.count) {
+      continue;
+    }
+    std::string failure = "expect.log.count: " + Quoted(counted.item.text) + " is in ";
+    if (found.empty()) {
+      failure += "no line, not " + std::to_string(counted.count) +
+                 NearMisses(lines, counted.item, 0, false);
+    } else {
+      failure += std::to_string(found.size()) + " line" + (found.size() == 1 ? "" : "s") +
+                 ", not " + std::to_string(counted.count) + ":" + ShowLines(lines, found);
+    }
+    failures->push_back(failure);
+  }
+}
+
 // A path that is not full is taken from the kit's working folder, which the program inherits: it
 // names the file the program would have made with that path.
 void CheckFiles(const char* key, const std::vector<std::string>& paths, bool exist,
@@ -162,6 +181,7 @@ std::vector<std::string> CheckAfterRun(const Case& entry, const std::string& out
   CheckNoLog(entry.forbiddenLog, lines, &failures);
   CheckSequence(entry.logSequence, lines, &failures);
   CheckOnce(entry.logOnce, lines, &failures);
+  CheckCount(entry.logCount, lines, &failures);
   CheckFiles("expect.file", entry.expectedFiles, true, caseFolder, &failures);
   CheckFiles("expect.no-file", entry.absentFiles, false, caseFolder, &failures);
   return failures;

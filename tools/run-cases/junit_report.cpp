@@ -11,6 +11,15 @@
 namespace run_cases {
 namespace {
 
+// The failures of a case one a line, as the kit prints them under its FAIL line.
+std::string FailuresAsLines(const CaseResult& result) {
+  std::string lines;
+  for (const std::string& failure : result.failures) {
+    lines += (lines.empty() ? "" : "\n") + failure;
+  }
+  return result.failures.empty() ? result.message : lines;
+}
+
 std::string Seconds(double seconds) {
   char text[32];
   std::snprintf(text, sizeof text, "%.3f", seconds);
@@ -99,7 +108,7 @@ std::string JunitDocument(const std::string& suiteName, const std::vector<Report
     }
     if (!entry.result.passed) {
       xml += "      <failure message=\"" + XmlText(entry.result.message, decoder) + "\">" +
-             XmlText(entry.result.message + "\n\noutput:\n" + entry.result.output +
+             XmlText(FailuresAsLines(entry.result) + "\n\noutput:\n" + entry.result.output +
                          "\nmanager log:\n" + entry.result.log,
                      decoder) +
              "</failure>\n";

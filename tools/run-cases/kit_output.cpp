@@ -62,6 +62,23 @@ std::string IndentedBlock(const std::string& title, const std::string& text) {
   return block;
 }
 
+std::string FailureLines(const std::string& name, const std::vector<std::string>& failures) {
+  std::string lines = "FAIL " + name + ":";
+  for (size_t i = 0; i < failures.size(); ++i) {
+    lines += (i == 0 ? " " : "\n  ") + failures[i];
+  }
+  return lines;
+}
+
+std::string QuotedBlock(const std::string& title, const std::string& text) {
+  std::string block = "  " + title;
+  if (text.empty()) {
+    return block + "\n    (nothing)";
+  }
+  ForEachLine(text, [&](const std::string& line) { block += "\n    | " + line; });
+  return block;
+}
+
 std::string ShownName(const std::string& name, tool_shared::LeadBytePredicate isLeadByte) {
   return tool_shared::UntrustedText(name, isLeadByte);
 }

@@ -27,6 +27,14 @@ void PrintError(const std::string& text);
 // the log under a FAIL line.
 std::string IndentedBlock(const std::string& title, const std::string& text);
 
+// "FAIL name: " and the first failure, then each further failure on a line of its own, indented
+// by two blanks (a failure's own lines, the log lines it shows, are indented further).
+std::string FailureLines(const std::string& name, const std::vector<std::string>& failures);
+
+// "  title" and each line of `text` quoted, "    | line", or "    (nothing)": the program's output
+// under a FAIL line, never to be taken for a line of the kit's.
+std::string QuotedBlock(const std::string& title, const std::string& text);
+
 // A case's name as --list, the PASS, FAIL and not-run lines show it.
 std::string ShownName(const std::string& name,
                       tool_shared::LeadBytePredicate isLeadByte = tool_shared::IsAnsiLeadByte);

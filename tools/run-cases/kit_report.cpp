@@ -47,8 +47,8 @@ void ReportCase(const std::string& name, const CaseResult& result) {
     PrintOut("PASS " + name + seconds);
     return;
   }
-  PrintOut("FAIL " + name + ": " + result.message);
-  PrintOut(IndentedBlock("output:", result.output));
+  PrintOut(FailureLines(name, result.failures));
+  PrintOut(QuotedBlock("output:", result.output));
   PrintOut(IndentedBlock("manager log (end):", LastLines(result.log, 15)));
 }
 

@@ -77,6 +77,7 @@ RunTotals RunCases(const Options& options, const std::vector<Case>& cases, const
     if (ReadyCaseFolder(work.caseFolders[i], &paths, &folderError)) {
       result = RunCase(entry, paths, commandLine, job);
     } else {
+      result.failures = {folderError};
       result.message = folderError;
     }
     ReportCase(entry.name, result);

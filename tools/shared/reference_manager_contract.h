@@ -14,6 +14,11 @@ constexpr char kLogVariable[] = "BLAPI_REFMGR_LOG";
 // Set by the case runner for a case's program: the path of the case's manager log. Its presence
 // also tells a program (blctl) that it runs inside a case.
 constexpr char kCaseLogVariable[] = "BLAPI_CASE_LOG";
+// Set to kStartedByKit by the case runner in the environment of the manager it starts itself
+// (manager = running), and in no other process's: the manager's start line then says by=kit, and
+// by=program otherwise, so that a case tells the kit's own start from the program's.
+constexpr char kStartedByVariable[] = "BLAPI_CASE_STARTED_BY";
+constexpr char kStartedByKit[] = "kit";
 
 // The mark of a running manager, a named mutex in the session's own namespace that every copy
 // holds from its start until its window closes (one manager per user session, as with a desktop

@@ -90,6 +90,25 @@ int StartAndStop() {
   return start == BL_OK && status == BL_OK && stop == BL_OK ? 0 : 1;
 }
 
+// "do start stop status ...": each call in turn, "N word: RESULT" a line, whatever the ones
+// before gave; exit 0 when every word was known.
+int DoCalls(int count, char** words) {
+  for (int i = 0; i < count; ++i) {
+    std::string word = words[i];
+    DWORD result = word == "start"    ? BlSetAppStatus(APP_START, 0)
+                   : word == "stop"   ? BlSetAppStatus(APP_STOP, 0)
+                   : word == "status" ? BlCheckApiStatus()
+                                      : 0xFFFFFFFF;
+    if (result == 0xFFFFFFFF) {
+      std::printf("%d %s: unknown\n", i + 1, words[i]);
+      return 100;
+    }
+    std::printf("%d %s: %s\n", i + 1, words[i], BlResultName(result));
+    std::fflush(stdout);
+  }
+  return 0;
+}
+
 int Touch(const char* path) {
   HANDLE file =
       CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -218,6 +237,9 @@ int main(int argc, char** argv) {
   }
   if (action == "start-stop") {
     return StartAndStop();
+  }
+  if (action == "do") {
+    return DoCalls(argc - 2, argv + 2);
   }
   if (action == "touch" && argc == 3) {
     return Touch(argv[2]);

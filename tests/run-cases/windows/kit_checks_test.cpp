@@ -37,11 +37,23 @@ const CheckCase kCheckCases[] = {
      "&& exit code=0\n"
      "expect.log.once = message cmd=1 && window-created && "
      "setting name=BLAPI_REFMGR_NOTE value=[a cmd=5 b]\n"
+     "expect.log.count = 2 message && 1 message cmd=1 && 0 toggle && 1 exit code=0\n"
      "expect.file = {case}\\output.txt\nexpect.no-file = {case}\\made.txt\n",
      {"PASS passes ("}},
     {"[makes a file]\nargs = touch {case}\\made.txt\nexpect.exit = 0\n"
      "expect.file = {case}\\made.txt\nexpect.no-file = {case}\\other.txt\n",
      {"PASS makes a file ("}},
+    // The manager the kit starts for manager = running says by=kit, one the program starts
+    // by=program; a plain start matches either.
+    {"[kit start]\nmanager = running\nargs = start-stop\n"
+     "expect.log.once = start && start by=kit\nexpect.no-log = start by=program\n",
+     {"PASS kit start ("}},
+    {"[program start]\nargs = start-stop\n"
+     "expect.log.once = start && start by=program\nexpect.no-log = start by=kit\n",
+     {"PASS program start ("}},
+    {"[kit start fails]\nmanager = running\nargs = start-stop\nexpect.no-log = start by=kit\n",
+     {"FAIL kit start fails: expect.no-log: \"start by=kit\" is in the log:\n      1: start pid=",
+      " by=kit command-line=[\""}},
     {"[no-output fails]\nargs = start-stop\nexpect.no-output = stop: BL_OK\n",
      {"FAIL no-output fails: expect.no-output: the output has \"stop: BL_OK\", in line 3:\n"
       "      stop: BL_OK\n"}},
@@ -63,6 +75,15 @@ const CheckCase kCheckCases[] = {
     {"[once fails never]\nargs = start-stop\nexpect.log.once = message cmd=7\n",
      {"FAIL once fails never: expect.log.once: \"message cmd=7\" is in no line; the lines of "
       "event \"message\":\n      "}},
+    {"[count fails more]\nargs = start-stop\nexpect.log.count = 1 message\n",
+     {"FAIL count fails more: expect.log.count: \"message\" is in 2 lines, not 1:\n      ",
+      " cmd=0 lparam=", " cmd=1 lparam="}},
+    {"[count fails fewer]\nargs = start-stop\nexpect.log.count = 3 message cmd=1\n",
+     {"FAIL count fails fewer: expect.log.count: \"message cmd=1\" is in 1 line, not 3:\n      ",
+      " cmd=1 lparam="}},
+    {"[count fails none]\nargs = start-stop\nexpect.log.count = 2 message cmd=7\n",
+     {"FAIL count fails none: expect.log.count: \"message cmd=7\" is in no line, not 2; the "
+      "lines of event \"message\":\n      "}},
     {"[file fails]\nargs = exit 0\nexpect.file = {case}\\missing.txt\n",
      {"FAIL file fails: expect.file: \"", "\\file_fails\\missing.txt\" does not exist"}},
     {"[no-file fails]\nargs = exit 0\nexpect.no-file = {case}\\output.txt\n",
@@ -81,7 +102,55 @@ TEST_F(KitChecksTest, EachKeyPassesAndFailsWithTheItemAndTheLines) {
       EXPECT_TRUE(Contains(run.output, text)) << "expected: " << text << "\nin:\n" << run.output;
     }
   }
-  EXPECT_TRUE(Contains(run.output, "\n2 passed, 8 failed\n")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "\n4 passed, 12 failed\n")) << run.output;
+}
+
+// Scenarios across a restart, told apart by refmgr.SCOPE: the quit refused once (A) is refused
+// again by a restarted manager that counts from 1 (process, the usual), not by one that behaves
+// well (first) or goes on counting (case); the quits refused after the first (B) only where the
+// count goes on across the restart (case).
+TEST_F(KitChecksTest, ScopeChoosesTheManagerProcessesAMisbehaviourSpans) {
+  // The quit refused once, then a restart: the last stop's result.
+  auto refusedOnce = [](const char* scope, const char* last) {
+    return std::string(scope) +
+           "refmgr.QUIT = refuse\nrefmgr.QUIT_TIMES = 1\nargs = do start stop stop start stop\n"
+           "expect.output = 2 stop: BL_ERR_STOP_FAILED && 3 stop: BL_OK && 4 start: BL_OK && "
+           "5 stop: " +
+           last + "\nexpect.log.count = 2 start by=program\n";
+  };
+  // Every quit after the first refused, a restart after the first.
+  auto refusedAfterOne = [](const char* scope, const char* last) {
+    return std::string(scope) +
+           "refmgr.QUIT = refuse\nrefmgr.QUIT_AFTER = 1\nargs = do start stop start stop\n"
+           "expect.output = 2 stop: BL_OK && 3 start: BL_OK && 4 stop: " +
+           last + "\n";
+  };
+  const char kOk[] = "BL_OK";
+  const char kFailed[] = "BL_ERR_STOP_FAILED";
+  std::string file =
+      "[a process]\n" + refusedOnce("", kFailed) + "expect.no-log = scope\n" + "[a first]\n" +
+      refusedOnce("refmgr.SCOPE = first\n", kOk) +
+      "expect.log.sequence = scope scope=first earlier-starts=0 misbehaves=yes && "
+      "message cmd=1 reply=0x00000000 && scope scope=first earlier-starts=1 misbehaves=no\n" +
+      "[a case]\n" + refusedOnce("refmgr.SCOPE = case\n", kOk) +
+      "expect.log.once = scope scope=case earlier-starts=1\n" + "[b process]\n" +
+      refusedAfterOne("", kOk) + "[b first]\n" + refusedAfterOne("refmgr.SCOPE = first\n", kOk) +
+      "[b case]\n" + refusedAfterOne("refmgr.SCOPE = case\n", kFailed) +
+      // Fails: the restarted manager of a case scope goes on counting.
+      "[b case fails]\n" + refusedAfterOne("refmgr.SCOPE = case\n", kOk) +
+      "[bad scope]\nmanager = running\nrefmgr.SCOPE = all\nargs = exit 0\n"
+      "expect.log.once = setting name=BLAPI_REFMGR_SCOPE understood=no\nexpect.no-log = scope\n";
+  KitRun run = RunKit({Cases(file), "--", ClientPath()});
+  EXPECT_EQ(run.exitCode, 1u) << run.output;
+  for (const char* name :
+       {"a process", "a first", "a case", "b process", "b first", "b case", "bad scope"}) {
+    EXPECT_TRUE(Contains(run.output, std::string("PASS ") + name + " (")) << name << "\n"
+                                                                          << run.output;
+  }
+  EXPECT_TRUE(Contains(run.output, "FAIL b case fails: output lacks \"4 stop: BL_OK\"\n"))
+      << run.output;
+  EXPECT_TRUE(Contains(run.output, "    | 4 stop: BL_ERR_STOP_FAILED\n")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "\n7 passed, 1 failed\n")) << run.output;
 }
 
 // The journal's lines are the log's, in order, each with its event, pid and fields; ms is the
@@ -122,6 +191,8 @@ TEST_F(KitChecksTest, JournalHoldsTheLogAsDataAndTheJunitFileNamesIt) {
                       line["value"] == "a \"quoted\" \\ text");
   }
   EXPECT_TRUE(noted) << journal.dump();
+  // The case's manager was the program's: its start says so.
+  EXPECT_EQ(journal[0]["by"], "program") << journal.dump();
   std::string xml = ReadTextFile("run-cases-journal.xml");
   EXPECT_TRUE(Contains(xml, "<property name=\"journal\" value=\"")) << xml;
   EXPECT_TRUE(Contains(xml, "\\run-cases-journal\\quit\\journal.json\"/>")) << xml;

@@ -83,7 +83,7 @@ TEST_F(KitReportTest, HostileTextReachesTheTerminalOnlyEscaped) {
   KitRun failing = RunKit({cases, "--only", "fails", "--", ClientPath()});
   EXPECT_EQ(failing.exitCode, 1u) << failing.output;
   EXPECT_EQ(RawControl(failing.output), "") << failing.output;
-  EXPECT_TRUE(Contains(failing.output, "    \\x01\\x02\\x03")) << failing.output;
+  EXPECT_TRUE(Contains(failing.output, "    | \\x01\\x02\\x03")) << failing.output;
   EXPECT_TRUE(Contains(failing.output, "value=[\\x1B]0;title\\x07]")) << failing.output;
 
   // Paths: a case file that does not exist, a JUnit file and a --keep folder that cannot be made.
@@ -96,6 +96,41 @@ TEST_F(KitReportTest, HostileTextReachesTheTerminalOnlyEscaped) {
                          escape + "\\kept", "--", ClientPath()});
   EXPECT_EQ(RawControl(junit.output), "") << junit.output;
   EXPECT_TRUE(Contains(junit.output, "\\x1B]0;x\\x07")) << junit.output;
+}
+
+// Each failed check on a line of its own under the FAIL line, the program's output quoted line by
+// line; after a time-out the other checks still run and show (the exit status is the kit's then,
+// and not checked). The JUnit file's message keeps them "; "-separated, its text one a line.
+TEST_F(KitReportTest, EachFailureOnALineAndEveryCheckAfterATimeOut) {
+  std::string cases = Cases(
+      "[several]\nargs = exit 3\nexpect.exit = 0\nexpect.output = goodbye with 4\n"
+      "expect.no-file = {case}\\output.txt\n"
+      "[times out]\ntimeout = 1\nargs = sleep 20000\nexpect.exit = 0\n"
+      "expect.output = sleeping && woke\nexpect.file = {case}\\woke.txt\n");
+  KitRun run = RunKit({cases, "--junit", "run-cases-lines.xml", "--", ClientPath()});
+  EXPECT_EQ(run.exitCode, 1u) << run.output;
+  const char* several[] = {
+      "FAIL several: expected exit 0, got 3\n",
+      "\n  output lacks \"goodbye with 4\"\n  expect.no-file: \"",
+      "\\several\\output.txt\" exists\n  output:\n    | the client says goodbye with 3\n"
+      "  manager log (end):\n",
+      "FAIL times out: timed out after 1 s; the program was ended\n  output lacks \"woke\"\n"
+      "  expect.file: \"",
+      "\\times_out\\woke.txt\" does not exist\n  output:\n    | sleeping\n",
+  };
+  for (const char* text : several) {
+    EXPECT_TRUE(Contains(run.output, text)) << "expected: " << text << "\nin:\n" << run.output;
+  }
+  EXPECT_FALSE(Contains(run.output, "got 1")) << run.output;
+  std::string xml = ReadTextFile("run-cases-lines.xml");
+  EXPECT_TRUE(Contains(xml,
+                       "<failure message=\"expected exit 0, got 3; output lacks "
+                       "&quot;goodbye with 4&quot;; expect.no-file: "))
+      << xml;
+  EXPECT_TRUE(Contains(xml,
+                       "\">expected exit 0, got 3&#10;output lacks &quot;goodbye with "
+                       "4&quot;&#10;expect.no-file: "))
+      << xml;
 }
 
 // A record left by a run that did not finish, whose case file, start and folder hold terminal

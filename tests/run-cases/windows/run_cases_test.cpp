@@ -102,7 +102,7 @@ TEST_F(RunCasesTest, FailingCaseIsReportedWithOutputLogAndJunit) {
   EXPECT_EQ(run.exitCode, 1u) << run.output;
   EXPECT_TRUE(Contains(run.output, "PASS passes (")) << run.output;
   EXPECT_TRUE(Contains(run.output, "FAIL fails: expected exit 0, got 1\n")) << run.output;
-  EXPECT_TRUE(Contains(run.output, "    the client says goodbye with 1\n")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "    | the client says goodbye with 1\n")) << run.output;
   EXPECT_TRUE(Contains(run.output, "manager log (end):\n    start pid=")) << run.output;
   EXPECT_TRUE(Contains(run.output, "window-created pid=")) << run.output;
   EXPECT_TRUE(Contains(run.output, "FAIL prints every byte: expected exit 0, got 1")) << run.output;
