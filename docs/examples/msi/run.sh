@@ -7,7 +7,8 @@
 # run-cases.exe and reference-manager.exe (the zip's testing/x86/ or testing/x64/). WORK_FOLDER
 # gets the package (example.msi), the case file, the prefix, each case's folder (cases/, where
 # the package installs and msiexec writes its log, msi.log) and report.xml. Options such as --only
-# go to run-cases.exe. Exits with run-cases.exe's status.
+# go to run-cases.exe. Exits with run-cases.exe's status, or 1 when the run was stopped or killed
+# before it reported every case passed.
 set -eu
 if [ $# -lt 5 ]; then
   echo "usage: sh run.sh x86|x64 BLAPI_FOLDER FIXUP TESTING_FOLDER WORK_FOLDER [OPTIONS...]" >&2
@@ -68,8 +69,33 @@ wine msiexec /x "$(winepath -w "$work/example.msi")" /qn >/dev/null 2>&1 || true
 # case names the package example.msi.
 cases=$(winepath -w "$work/cases")
 cd "$work"
+# A report left by an earlier run would be read as this one's.
+rm -f "$work/report.xml"
+
+# The run in a session of its own, so that a TERM, HUP or INT sent to this script reaches it as
+# Ctrl+C: Wine turns SIGINT into Ctrl+C, on which run-cases.exe ends the case, puts the settings
+# back and reports; a Windows program cannot catch TERM or HUP, and one killed by them leaves the
+# settings for the next run to put back.
+run="" stopped=""
+trap 'stopped=1; [ -z "$run" ] || kill -INT -"$run" 2>/dev/null || true' TERM HUP INT
+setsid wine "$testing/run-cases.exe" "$work/cases.ini" --keep "$cases" --junit "$work/report.xml" \
+  "$@" -- 'C:\windows\system32\msiexec.exe' &
+run=$!
+[ -z "$stopped" ] || kill -INT -"$run" 2>/dev/null || true
 status=0
-wine "$testing/run-cases.exe" "$work/cases.ini" --keep "$cases" --junit "$work/report.xml" \
-  "$@" -- 'C:\windows\system32\msiexec.exe' || status=$?
+while :; do
+  wait "$run" && status=0 || status=$?
+  kill -0 "$run" 2>/dev/null || break  # a signal ended the wait, not the run
+done
+trap - TERM HUP INT
 wineserver -w  # until every program of the prefix has ended
+
+# The status alone can read a killed run as a success (under Wine a 64-bit run-cases.exe runs
+# through start.exe, which then returns 0): a run that passed wrote, last, a report with no
+# failure and no case left not run.
+passed='<testsuite [^>]*failures="0" errors="0" [^>]*skipped="0">'
+if [ "$status" -eq 0 ] && { [ -n "$stopped" ] || ! grep -q "$passed" "$work/report.xml" 2>/dev/null; }; then
+  echo "run.sh: the run was stopped or killed before it reported every case passed" >&2
+  status=1
+fi
 exit "$status"
