@@ -304,11 +304,13 @@ TEST(CaseKeys, TheUnknownKeysMessageNamesEveryKeyOfTheTable) {
   EXPECT_FALSE(ApplyCaseKey(&entry, "expect.outptu", "x", &error));
   EXPECT_EQ(
       error,
-      "[a case] expect.outptu: not a key of a case (manager, path, args, timeout, refmgr.NAME, "
-      "listener.Local|Modem|Network, expect.exit, expect.output, expect.no-output, "
+      "[a case] expect.outptu: not a key of a case (manager, path, args, timeout, wait, "
+      "run.NAME.program|args|timeout|wait|after-failure|expect.exit|expect.output|"
+      "expect.no-output, refmgr.NAME, listener.Local|Modem|Network, expect.exit, expect.output, "
+      "expect.no-output, "
       "expect.log, expect.no-log, expect.log.sequence, expect.log.once, expect.log.count, "
       "expect.file, expect.no-file, expect.listener.Local|Modem|Network)");
-  for (const char* key : {"listener.Fax", "expect.listener.", "refmgr.", "listener"}) {
+  for (const char* key : {"listener.Fax", "expect.listener.", "refmgr.", "listener", "run"}) {
     EXPECT_FALSE(ApplyCaseKey(&entry, key, "1", &error)) << key;
     EXPECT_NE(error.find("not a key of a case ("), std::string::npos) << key;
   }
@@ -381,6 +383,103 @@ TEST(CaseKeys, EachKeyReadAndCheckedWithoutRegardToCase) {
       {"path", "dword:x",
        "[c] path: \"dword:x\" is not a typed value (text:VALUE, expand:VALUE, dword:N, "
        "hex:TYPE:BYTES)"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_FALSE(ApplyCaseKey(&entry, row.key, row.value, &error)) << row.key;
+    EXPECT_EQ(error, row.error);
+  }
+}
+
+// run.NAME.KEY: the programs in the order their names first come (without regard to case), each
+// key of a program read as the case's own, and the case's own refused beside them.
+TEST(CaseKeys, ProgramsOfTheirOwnInTheOrderTheyFirstCome) {
+  Case entry;
+  entry.name = "c";
+  std::string error;
+  EXPECT_TRUE(entry.RunsCommandLineProgram());
+  ASSERT_EQ(entry.Programs().size(), 1u);
+  EXPECT_EQ(entry.Programs()[0].name, "");
+  const std::pair<const char*, const char*> keys[] = {
+      {"run.Install.program", "{case}\\setup.exe"},
+      {"run.uninstall-2.args", "/S"},
+      {"RUN.install.Expect.Exit", "0x3"},
+      {"run.uninstall-2.wait", "Job"},
+      {"run.install.after-failure", "go-on"},
+      {"run.install.timeout", "20"},
+      {"run.uninstall-2.expect.no-output", "a && b"},
+  };
+  for (const auto& key : keys) {
+    EXPECT_TRUE(ApplyCaseKey(&entry, key.first, key.second, &error)) << error;
+  }
+  EXPECT_TRUE(FinishCaseKeys(&entry, &error)) << error;
+  std::vector<CaseProgram> programs = entry.Programs();
+  ASSERT_EQ(programs.size(), 2u);
+  EXPECT_EQ(programs[0].name, "Install");
+  EXPECT_EQ(programs[0].program, "{case}\\setup.exe");
+  EXPECT_TRUE(programs[0].checksExit);
+  EXPECT_EQ(programs[0].expectedExit, 3u);
+  EXPECT_TRUE(programs[0].goesOnAfterFailure);
+  EXPECT_EQ(programs[0].timeoutSeconds, 20u);
+  EXPECT_FALSE(programs[0].waitsForJob);
+  EXPECT_EQ(programs[1].name, "uninstall-2");
+  EXPECT_EQ(programs[1].program, "");
+  EXPECT_EQ(programs[1].args, "/S");
+  EXPECT_TRUE(programs[1].waitsForJob);
+  EXPECT_EQ(programs[1].timeoutSeconds, 0u);  // the case's
+  EXPECT_EQ(programs[1].forbiddenOutput, (std::vector<std::string>{"a", "b"}));
+  EXPECT_TRUE(entry.RunsCommandLineProgram());  // uninstall-2 names no program
+  EXPECT_TRUE(ApplyCaseKey(&entry, "run.uninstall-2.program", "u.exe", &error)) << error;
+  EXPECT_FALSE(entry.RunsCommandLineProgram());
+
+  // The case's own keys of its one program go to it, and are refused beside run.NAME.
+  Case own;
+  own.name = "o";
+  EXPECT_TRUE(ApplyCaseKey(&own, "wait", "job", &error)) << error;
+  EXPECT_TRUE(ApplyCaseKey(&own, "expect.exit", "2", &error)) << error;
+  EXPECT_TRUE(FinishCaseKeys(&own, &error)) << error;
+  ASSERT_EQ(own.Programs().size(), 1u);
+  EXPECT_TRUE(own.Programs()[0].waitsForJob);
+  EXPECT_EQ(own.Programs()[0].expectedExit, 2u);
+  EXPECT_TRUE(ApplyCaseKey(&own, "run.x.args", "a", &error)) << error;
+  EXPECT_FALSE(FinishCaseKeys(&own, &error));
+  EXPECT_EQ(error,
+            "[o] wait: the case runs its programs by run.NAME. keys; give it as run.x.wait (or for "
+            "another of them)");
+
+  struct Row {
+    const char* key;
+    const char* value;
+    const char* error;
+  };
+  const Row rows[] = {
+      {"run.a", "x",
+       "[c] run.a: not a key of a program (run.NAME.KEY, KEY one of program, args, timeout, "
+       "wait, after-failure, expect.exit, expect.output, expect.no-output)"},
+      {"run.a.manager", "running",
+       "[c] run.a.manager: not a key of a program (run.NAME.KEY, KEY one of program, args, "
+       "timeout, wait, after-failure, expect.exit, expect.output, expect.no-output)"},
+      {"run..args", "x",
+       "[c] run..args: \"\" is not a program's name (1 to 32 letters, digits, \"_\" or \"-\")"},
+      {"run.a b.args", "x",
+       "[c] run.a b.args: \"a b\" is not a program's name (1 to 32 letters, digits, \"_\" or "
+       "\"-\")"},
+      {"run.abcdefghijabcdefghijabcdefghijabc.args", "x",
+       "[c] run.abcdefghijabcdefghijabcdefghijabc.args: \"abcdefghijabcdefghijabcdefghijabc\" is "
+       "not a program's name (1 to 32 letters, digits, \"_\" or \"-\")"},
+      {"run.a.timeout", "0", "[c] run.a.timeout: \"0\" is not a number of seconds from 1 to 86400"},
+      {"run.a.wait", "all", "[c] run.a.wait: \"all\" is neither program nor job"},
+      {"wait", "all", "[c] wait: \"all\" is neither program nor job"},
+      {"run.a.after-failure", "continue",
+       "[c] run.a.after-failure: \"continue\" is neither stop nor go-on"},
+      {"run.a.program", "", "[c] run.a.program: \"\" is no program's path"},
+      {"run.a.expect.exit", "x",
+       "[c] run.a.expect.exit: \"x\" is not an exit status, decimal or 0x hexadecimal"},
+      {"after-failure", "go-on",
+       "[c] after-failure: not a key of a case (manager, path, args, timeout, wait, "
+       "run.NAME.program|args|timeout|wait|after-failure|expect.exit|expect.output|"
+       "expect.no-output, refmgr.NAME, listener.Local|Modem|Network, expect.exit, expect.output, "
+       "expect.no-output, expect.log, expect.no-log, expect.log.sequence, expect.log.once, "
+       "expect.log.count, expect.file, expect.no-file, expect.listener.Local|Modem|Network)"},
   };
   for (const Row& row : rows) {
     EXPECT_FALSE(ApplyCaseKey(&entry, row.key, row.value, &error)) << row.key;

@@ -89,7 +89,7 @@ bool ReadCase(const std::wstring& path, const std::wstring& section, Case* resul
       return false;
     }
   }
-  return true;
+  return FinishCaseKeys(result, error);
 }
 
 }  // namespace

@@ -37,6 +37,24 @@ struct CountedLogItem {
   LogItem item;
 };
 
+// A program a case runs, with its own arguments, time limit, checks and output. A case runs one,
+// the command line's (run-cases ... -- PROGRAM ARGS...), given by the case's own keys (args,
+// expect.exit, ...), or the programs of its run.NAME. keys in order, each the command line's or
+// one of its own (run.NAME.program).
+struct CaseProgram {
+  std::string name;          // NAME of run.NAME.; "" for the case's one program
+  std::string program;       // run.NAME.program ("{case}", "{kit}" not yet put in); "": the
+                             // command line's
+  std::string args;          // after the program's own; "{case}" stands for the case's folder
+  DWORD timeoutSeconds = 0;  // 0: the case's timeout
+  bool checksExit = false;
+  DWORD expectedExit = 0;
+  std::vector<std::string> expectedOutput;
+  std::vector<std::string> forbiddenOutput;  // expect.no-output
+  bool waitsForJob = false;                  // wait = job
+  bool goesOnAfterFailure = false;           // after-failure = go-on
+};
+
 struct Case {
   std::string name;
   bool managerRunning = false;
@@ -47,21 +65,24 @@ struct Case {
   std::vector<std::pair<std::string, std::string>> managerVariables;
   // Stored before the run; a listener the case does not name has no value.
   CaseValue listeners[kListeners];
-  std::string args;  // "{case}" stands for the case's folder
-  DWORD timeoutSeconds = 300;
-  bool checksExit = false;
-  DWORD expectedExit = 0;
-  std::vector<std::string> expectedOutput;
+  DWORD timeoutSeconds = 300;  // each program's, unless it has its own
+  CaseProgram program;         // the case's one program: args, expect.exit, expect.output, ...
+  std::string programKey;      // the first key of those the case gave, refused beside run.NAME.
+  std::vector<CaseProgram> runs;  // run.NAME., in the order their names first come
   std::vector<std::string> expectedLog;
-  std::vector<std::string> forbiddenOutput;  // expect.no-output
-  std::vector<LogItem> forbiddenLog;         // expect.no-log
-  std::vector<LogItem> logSequence;          // expect.log.sequence
-  std::vector<LogItem> logOnce;              // expect.log.once
-  std::vector<CountedLogItem> logCount;      // expect.log.count
-  std::vector<std::string> expectedFiles;    // expect.file, "{case}" not yet put in
-  std::vector<std::string> absentFiles;      // expect.no-file, likewise
+  std::vector<LogItem> forbiddenLog;       // expect.no-log
+  std::vector<LogItem> logSequence;        // expect.log.sequence
+  std::vector<LogItem> logOnce;            // expect.log.once
+  std::vector<CountedLogItem> logCount;    // expect.log.count
+  std::vector<std::string> expectedFiles;  // expect.file, "{case}" not yet put in
+  std::vector<std::string> absentFiles;    // expect.no-file, likewise
   bool checksListener[kListeners] = {false, false, false};
   CaseValue expectedListener[kListeners];
+
+  // The programs the case runs, in order: its runs, or its one program.
+  std::vector<CaseProgram> Programs() const;
+  // Whether one of them is the command line's program.
+  bool RunsCommandLineProgram() const;
 };
 
 // Reads `path` (a full path). False with the message, naming the section and key, in `*error`.

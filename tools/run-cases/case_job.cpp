@@ -215,6 +215,23 @@ std::vector<DWORD> CaseJob::ProcessIds() const {
   return processes;
 }
 
+std::vector<manager_processes::ProgramProcess> CaseJob::ProcessesBesideManagers(
+    const std::string& kitsManager) const {
+  std::vector<manager_processes::ProgramProcess> left;
+  std::vector<manager_processes::ManagerWindow> windows = manager_processes::ManagerWindows();
+  for (DWORD id : ProcessIds()) {
+    bool hasWindow = false;
+    for (const auto& window : windows) {
+      hasWindow = hasWindow || window.processId == id;
+    }
+    std::string program = id != 0 ? manager_processes::ProgramOfProcess(id) : std::string();
+    if (!hasWindow && !manager_processes::SameProgram(program, kitsManager)) {
+      left.push_back({id, program});
+    }
+  }
+  return left;
+}
+
 bool CaseJob::EndProcesses(std::string* error) {
   std::vector<DWORD> ended = ProcessIds();
   if (!ended.empty()) {

@@ -12,6 +12,7 @@
 
 #include "run_record.h"
 
+#include <manager_processes.h>
 #include <owned_handle.h>
 #include <started_process.h>
 
@@ -39,6 +40,12 @@ class CaseJob {
 
   // Whether the process `processId` runs in the job.
   bool Holds(DWORD processId) const;
+
+  // The processes in the job other than its managers (a process of `kitsManager`'s program, or
+  // one with a window of the manager's class): what a program that started copies of itself or
+  // other programs left running. Each with its program ("" when the system does not tell it).
+  std::vector<manager_processes::ProgramProcess> ProcessesBesideManagers(
+      const std::string& kitsManager) const;
 
   // Ends every process in the job and waits until they are gone and their manager windows with
   // them. False with a message when one stays.

@@ -141,6 +141,7 @@ class CaseReader {
 
   Case* entry() { return case_; }
   const std::string& value() const { return value_; }
+  const std::string& key() const { return key_; }
 
   bool Fail(const std::string& message) {
     *error_ = "[" + case_->name + "] " + key_ + ": " + message;
@@ -201,6 +202,11 @@ class CaseReader {
     }
     return true;
   }
+  // A time limit: 1 to 86400 seconds.
+  bool Seconds(DWORD* seconds) {
+    return Number(seconds, "a number of seconds") &&
+           Check(*seconds > 0 && *seconds <= 86400, "is not a number of seconds from 1 to 86400");
+  }
   bool Number(DWORD* number, const char* what) {
     return Check(ParseNumber(value_, number), std::string("is not ") + what);
   }
@@ -252,12 +258,124 @@ class CaseReader {
   std::string value_;
 };
 
-// How a key is written: the name itself, or the name followed by a name of the case's choosing
-// (refmgr.NAME) or by a listener's name.
-enum class KeyForm { kExact, kNamed, kListener };
+// The keys of a program, each with how it is read and checked: run.NAME.KEY, and (those that are
+// not `runsOnly`) the case's own keys of its one program.
+struct ProgramKey {
+  const char* name;
+  bool runsOnly;
+  bool (*read)(CaseReader& reader, CaseProgram& program);
+};
+
+const ProgramKey kProgramKeys[] = {
+    {"program", true,
+     [](CaseReader& r, CaseProgram& p) {
+       p.program = r.value();
+       return r.Check(!p.program.empty(), "is no program's path");
+     }},
+    {"args", false,
+     [](CaseReader& r, CaseProgram& p) {
+       p.args = r.value();
+       return true;
+     }},
+    {"timeout", true,
+     [](CaseReader& r, CaseProgram& p) { return r.Seconds(&p.timeoutSeconds); }},
+    {"wait", false,
+     [](CaseReader& r, CaseProgram& p) {
+       return r.Choose({"program", "job"}, [&p](int i) { p.waitsForJob = i == 1; });
+     }},
+    {"after-failure", true,
+     [](CaseReader& r, CaseProgram& p) {
+       return r.Choose({"stop", "go-on"}, [&p](int i) { p.goesOnAfterFailure = i == 1; });
+     }},
+    {"expect.exit", false,
+     [](CaseReader& r, CaseProgram& p) {
+       p.checksExit = true;
+       return r.Number(&p.expectedExit, "an exit status, decimal or 0x hexadecimal");
+     }},
+    {"expect.output", false,
+     [](CaseReader& r, CaseProgram& p) {
+       p.expectedOutput = SplitText(r.value(), " && ");
+       return true;
+     }},
+    {"expect.no-output", false,
+     [](CaseReader& r, CaseProgram& p) { return r.Texts(&p.forbiddenOutput, "text"); }},
+};
+
+const ProgramKey* FindProgramKey(const std::string& name) {
+  for (const ProgramKey& key : kProgramKeys) {
+    if (Equal(name, key.name)) {
+      return &key;
+    }
+  }
+  return nullptr;
+}
+
+// The program keys, `separator` between them: "program|args|..." as a key's word lists them.
+std::string ProgramKeyNames(const char* separator) {
+  std::string names;
+  for (const ProgramKey& key : kProgramKeys) {
+    names += (names.empty() ? "" : separator) + std::string(key.name);
+  }
+  return names;
+}
+
+// A case's key of its one program (args, expect.exit, ...): read into the case's program, the
+// first such key remembered, since a case that runs programs of its own refuses them.
+bool ReadOwnProgramKey(CaseReader& r, const char* name) {
+  if (r.entry()->programKey.empty()) {
+    r.entry()->programKey = r.key();
+  }
+  return FindProgramKey(name)->read(r, r.entry()->program);
+}
+
+// A run's name: 1 to 32 of A-Z, a-z, 0-9, "_" and "-", so that it reads plainly in a report.
+bool IsRunName(const std::string& name) {
+  if (name.empty() || name.size() > 32) {
+    return false;
+  }
+  for (char c : name) {
+    bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                 c == '_' || c == '-';
+    if (!plain) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// run.NAME.KEY, `rest` being NAME.KEY: the run of that name (a new one, after the others, the first
+// time the case names it) takes the key.
+bool ReadRunKey(CaseReader& r, const std::string& rest) {
+  size_t dot = rest.find('.');
+  std::string name = rest.substr(0, dot);
+  const ProgramKey* key = dot == std::string::npos ? nullptr : FindProgramKey(rest.substr(dot + 1));
+  if (key == nullptr) {
+    return r.Fail("not a key of a program (run.NAME.KEY, KEY one of " + ProgramKeyNames(", ") +
+                  ")");
+  }
+  if (!IsRunName(name)) {
+    return r.Fail("\"" + name +
+                  "\" is not a program's name (1 to 32 letters, digits, \"_\" or \"-\")");
+  }
+  std::vector<CaseProgram>& runs = r.entry()->runs;
+  CaseProgram* run = nullptr;
+  for (CaseProgram& earlier : runs) {
+    run = Equal(earlier.name, name) ? &earlier : run;
+  }
+  if (run == nullptr) {
+    runs.emplace_back();
+    run = &runs.back();
+    run->name = name;
+  }
+  return key->read(r, *run);
+}
+
+// How a key is written: the name itself, the name followed by a name of the case's choosing
+// (refmgr.NAME), by a listener's name, or by a program's name and one of its keys (run.NAME.KEY).
+enum class KeyForm { kExact, kNamed, kListener, kRun };
 
 // The keys of a case, each with how it is read and checked, in the order the message of an unknown
-// key names them. `rest` is what follows the name of a kNamed or kListener key.
+// key names them. `rest` is what follows the name of a key that is not kExact.
 struct CaseKey {
   const char* name;
   KeyForm form;
@@ -271,17 +389,12 @@ const CaseKey kCaseKeys[] = {
      }},
     {"path", KeyForm::kExact, [](CaseReader& r, const std::string&) { return r.ApplyPath(); }},
     {"args", KeyForm::kExact,
-     [](CaseReader& r, const std::string&) {
-       r.entry()->args = r.value();
-       return true;
-     }},
+     [](CaseReader& r, const std::string&) { return ReadOwnProgramKey(r, "args"); }},
     {"timeout", KeyForm::kExact,
-     [](CaseReader& r, const std::string&) {
-       DWORD& seconds = r.entry()->timeoutSeconds;
-       return r.Number(&seconds, "a number of seconds") &&
-              r.Check(seconds > 0 && seconds <= 86400,
-                      "is not a number of seconds from 1 to 86400");
-     }},
+     [](CaseReader& r, const std::string&) { return r.Seconds(&r.entry()->timeoutSeconds); }},
+    {"wait", KeyForm::kExact,
+     [](CaseReader& r, const std::string&) { return ReadOwnProgramKey(r, "wait"); }},
+    {"run.", KeyForm::kRun, ReadRunKey},
     {"refmgr.", KeyForm::kNamed,
      [](CaseReader& r, const std::string& name) {
        if (Equal(reference_manager::kVariablePrefix + name, reference_manager::kLogVariable)) {
@@ -295,19 +408,11 @@ const CaseKey kCaseKeys[] = {
     {"listener.", KeyForm::kListener,
      [](CaseReader& r, const std::string& name) { return r.Listener(name, false); }},
     {"expect.exit", KeyForm::kExact,
-     [](CaseReader& r, const std::string&) {
-       r.entry()->checksExit = true;
-       return r.Number(&r.entry()->expectedExit, "an exit status, decimal or 0x hexadecimal");
-     }},
+     [](CaseReader& r, const std::string&) { return ReadOwnProgramKey(r, "expect.exit"); }},
     {"expect.output", KeyForm::kExact,
-     [](CaseReader& r, const std::string&) {
-       r.entry()->expectedOutput = SplitText(r.value(), " && ");
-       return true;
-     }},
+     [](CaseReader& r, const std::string&) { return ReadOwnProgramKey(r, "expect.output"); }},
     {"expect.no-output", KeyForm::kExact,
-     [](CaseReader& r, const std::string&) {
-       return r.Texts(&r.entry()->forbiddenOutput, "text");
-     }},
+     [](CaseReader& r, const std::string&) { return ReadOwnProgramKey(r, "expect.no-output"); }},
     {"expect.log", KeyForm::kExact,
      [](CaseReader& r, const std::string&) {
        r.entry()->expectedLog = SplitText(r.value(), " && ");
@@ -345,7 +450,8 @@ std::vector<std::string> CaseKeyWords() {
   for (const CaseKey& key : kCaseKeys) {
     words.push_back(key.name + std::string(key.form == KeyForm::kNamed      ? "NAME"
                                            : key.form == KeyForm::kListener ? ListenerNames()
-                                                                            : ""));
+                                           : key.form == KeyForm::kRun ? "NAME." + ProgramKeyNames("|")
+                                                                       : ""));
   }
   return words;
 }
@@ -369,6 +475,29 @@ bool ApplyCaseKey(Case* entry, const std::string& key, const std::string& value,
     }
   }
   return reader.Unknown();
+}
+
+bool FinishCaseKeys(Case* entry, std::string* error) {
+  if (!entry->runs.empty() && !entry->programKey.empty()) {
+    *error = "[" + entry->name + "] " + entry->programKey +
+             ": the case runs its programs by run.NAME. keys; give it as run." +
+             entry->runs[0].name + "." + entry->programKey + " (or for another of them)";
+    return false;
+  }
+  return true;
+}
+
+std::vector<CaseProgram> Case::Programs() const {
+  return runs.empty() ? std::vector<CaseProgram>{program} : runs;
+}
+
+bool Case::RunsCommandLineProgram() const {
+  for (const CaseProgram& run : Programs()) {
+    if (run.program.empty()) {
+      return true;
+    }
+  }
+  return false;
 }
 
 StoredValue CaseValue::For(const std::string& kitFolder) const {

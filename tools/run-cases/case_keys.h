@@ -16,6 +16,10 @@ namespace run_cases {
 bool ApplyCaseKey(Case* entry, const std::string& key, const std::string& value,
                   std::string* error);
 
+// What no single key can say, once the case's keys are read: a case that runs programs of its own
+// (run.NAME.) refuses the keys of its one program (args, expect.exit, ...). False with the message.
+bool FinishCaseKeys(Case* entry, std::string* error);
+
 // Each key as the message of an unknown key names it, in the table's order: "manager", ...,
 // "refmgr.NAME", "listener.Local|Modem|Network", ...
 std::vector<std::string> CaseKeyWords();

@@ -4,6 +4,7 @@
 #include "case_job.h"
 #include "checks.h"
 #include "journal.h"
+#include "program_line.h"
 #include "system_error.h"
 
 #include <file_writer.h>
@@ -11,6 +12,7 @@
 #include <owned_handle.h>
 #include <paths.h>
 #include <reference_manager_contract.h>
+#include <text_parts.h>
 #include <untrusted_text.h>
 #include <whole_file.h>
 
@@ -185,11 +187,43 @@ struct ProgramRun {
   bool stopped = false;
   DWORD exitCode = 0;
   std::string error;
+  // wait = job: the processes still running beside the managers when the time ran out, then ended.
+  std::vector<manager_processes::ProgramProcess> left;
 };
 
+// wait = job: after the program, until no process but the managers is left in the job, while the
+// program's time lasts (counted from `start`). What is left when it runs out is ended.
+void WaitForProgramsLeft(const KitPaths& paths, LARGE_INTEGER start, DWORD timeoutMs,
+                         CaseJob& job, ProgramRun* run) {
+  const DWORD kPollMs = 50;
+  for (;;) {
+    std::vector<manager_processes::ProgramProcess> left =
+        job.ProcessesBesideManagers(paths.referenceManager);
+    if (left.empty()) {
+      return;
+    }
+    double waitedMs = SecondsSince(start) * 1000;
+    if (waitedMs >= timeoutMs) {
+      run->timedOut = true;
+      run->left = left;
+      for (const auto& process : left) {
+        manager_processes::EndProcess(process.processId, 1, kEndWaitMs);
+      }
+      return;
+    }
+    DWORD rest = static_cast<DWORD>(timeoutMs - waitedMs);
+    if (WaitForSingleObject(StopEvent(), rest < kPollMs ? rest : kPollMs) == WAIT_OBJECT_0) {
+      run->stopped = true;
+      return;
+    }
+  }
+}
+
 ProgramRun RunProgram(const std::wstring& commandLine, const std::string& outputPath,
-                      DWORD timeoutMs, CaseJob& job) {
+                      DWORD timeoutMs, bool waitsForJob, const KitPaths& paths, CaseJob& job) {
   ProgramRun run;
+  LARGE_INTEGER start;
+  QueryPerformanceCounter(&start);
   SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
   FileHandle output(CreateFileA(outputPath.c_str(), GENERIC_WRITE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, CREATE_ALWAYS,
@@ -220,6 +254,8 @@ ProgramRun RunProgram(const std::wstring& commandLine, const std::string& output
     // The program first; the managers it started are ended with the rest of the job afterwards.
     TerminateProcess(process.Process(), 1);
     WaitForSingleObject(process.Process(), kEndWaitMs);
+  } else if (waitsForJob) {
+    WaitForProgramsLeft(paths, start, timeoutMs, job, &run);
   }
   GetExitCodeProcess(process.Process(), &run.exitCode);
   return run;
@@ -263,6 +299,122 @@ void CheckListeners(const Case& entry, const KitPaths& paths, Failures* message)
   }
 }
 
+// The file a program's output goes to: output.txt for the case's one program, output-N.txt for
+// the Nth of its runs (a number, so that the kit's files in a case folder of the longest allowed
+// path stay openable whatever the run's name).
+std::string OutputPath(const CaseProgram& program, size_t index, const KitPaths& paths) {
+  return paths.caseFolder +
+         (program.name.empty() ? std::string("\\output.txt")
+                               : "\\output-" + std::to_string(index + 1) + ".txt");
+}
+
+// The program's command line: the command line's program, or its own (run.NAME.program, "{case}"
+// and "{kit}" put in, found as CreateProcessW finds a program named without a folder), then its
+// arguments.
+std::wstring ProgramCommandLine(const CaseProgram& program, const KitPaths& paths,
+                                const std::wstring& commandLine) {
+  std::wstring line = commandLine;
+  if (!program.program.empty()) {
+    std::string path = tool_shared::ReplaceAll(WithCaseFolder(program.program, paths.caseFolder),
+                                               "{kit}", KitFolder(paths));
+    line = ProgramLine({WideFromAnsi(path)});
+  }
+  if (!program.args.empty()) {
+    line += L" " + WideFromAnsi(WithCaseFolder(program.args, paths.caseFolder));
+  }
+  return line;
+}
+
+// The failures of a program that ran, or could not start: its start, its time, its exit status
+// and its output's checks, each led by the program's name when it has one.
+Failures ProgramFailures(const CaseProgram& program, const ProgramRun& run, DWORD timeoutSeconds,
+                         const std::string& output) {
+  Failures failures;
+  if (!run.started) {
+    failures.push_back(run.error);
+  } else if (run.timedOut && run.left.empty()) {
+    // The other checks still run: what the program did before it was ended may say why. Its
+    // exit status is the kit's (it ended the program), so expect.exit is not checked.
+    failures.push_back("timed out after " + std::to_string(timeoutSeconds) +
+                       " s; the program was ended");
+  } else {
+    if (run.timedOut) {
+      std::string left;
+      for (const auto& process : run.left) {
+        left += (left.empty() ? "" : ", ") + std::to_string(process.processId) + " (" +
+                (process.program.empty() ? "program unknown" : process.program) + ")";
+      }
+      failures.push_back("timed out after " + std::to_string(timeoutSeconds) +
+                         " s waiting for the processes the program left (wait = job): " + left +
+                         "; they were ended");
+    }
+    if (program.checksExit && run.exitCode != program.expectedExit) {
+      failures.push_back("expected exit " + ExitText(program.expectedExit) + ", got " +
+                         ExitText(run.exitCode));
+    }
+  }
+  if (run.started) {
+    for (const std::string& failure : CheckProgramOutput(program, output)) {
+      failures.push_back(failure);
+    }
+  }
+  if (!program.name.empty()) {
+    for (std::string& failure : failures) {
+      failure = program.name + ": " + failure;
+    }
+  }
+  return failures;
+}
+
+// What the case's programs did: their outputs and failures, whether one ran and whether the user
+// stopped the run during one.
+struct ProgramsRun {
+  bool anyStarted = false;
+  bool stopped = false;
+};
+
+// The case's programs in order. One that fails ends the chain unless it says after-failure =
+// go-on; the programs after it are named as not run, and their output files of an earlier run in
+// a kept folder removed.
+ProgramsRun RunPrograms(const Case& entry, const KitPaths& paths, const std::wstring& commandLine,
+                        CaseJob& job, CaseResult* result, Failures* message) {
+  ProgramsRun ran;
+  std::vector<CaseProgram> programs = entry.Programs();
+  std::string failedName;
+  std::string notRun;
+  for (size_t i = 0; i < programs.size(); ++i) {
+    const CaseProgram& program = programs[i];
+    std::string outputPath = OutputPath(program, i, paths);
+    if (!failedName.empty() || ran.stopped) {
+      DeleteFileA(outputPath.c_str());
+      notRun += (notRun.empty() ? "" : ", ") + program.name;
+      continue;
+    }
+    DWORD seconds = program.timeoutSeconds != 0 ? program.timeoutSeconds : entry.timeoutSeconds;
+    ProgramRun run = RunProgram(ProgramCommandLine(program, paths, commandLine), outputPath,
+                                seconds * 1000, program.waitsForJob, paths, job);
+    std::string output = WithoutCarriageReturns(ReadText(outputPath));
+    if (run.started) {
+      result->outputs.push_back({program.name, output});
+    }
+    ran.anyStarted = ran.anyStarted || run.started;
+    if (run.stopped) {
+      ran.stopped = true;
+      AddFailure(message, kStoppedMessage);
+      continue;
+    }
+    Failures failures = ProgramFailures(program, run, seconds, output);
+    message->insert(message->end(), failures.begin(), failures.end());
+    if (!failures.empty() && !program.goesOnAfterFailure) {
+      failedName = program.name;
+    }
+  }
+  if (!notRun.empty() && !failedName.empty()) {
+    AddFailure(message, "not run, since " + failedName + " failed: " + notRun);
+  }
+  return ran;
+}
+
 }  // namespace
 
 SettingsTurn::SettingsTurn() { AcquireSRWLockExclusive(&g_settingsTurn); }
@@ -296,7 +448,6 @@ CaseResult RunCase(const Case& entry, const KitPaths& paths, const std::wstring&
                    CaseJob& job) {
   CaseResult result;
   std::string logPath = paths.caseFolder + "\\manager.log";
-  std::string outputPath = paths.caseFolder + "\\output.txt";
   LARGE_INTEGER start;
   QueryPerformanceCounter(&start);
 
@@ -312,41 +463,24 @@ CaseResult RunCase(const Case& entry, const KitPaths& paths, const std::wstring&
   DWORD timeoutMs = entry.timeoutSeconds * 1000;
   ready = ready && (!entry.managerRunning || StartManagerForCase(paths, timeoutMs, job, &problem));
 
-  ProgramRun run;
-  if (ready) {
-    std::wstring line = commandLine;
-    if (!entry.args.empty()) {
-      line += L" " + WideFromAnsi(WithCaseFolder(entry.args, paths.caseFolder));
-    }
-    run = RunProgram(line, outputPath, timeoutMs, job);
+  Failures message;
+  ProgramsRun ran;
+  if (!ready) {
+    AddFailure(&message, problem);
+  } else {
+    ran = RunPrograms(entry, paths, commandLine, job, &result, &message);
   }
   result.seconds = SecondsSince(start);
   ClearCaseEnvironment();
 
-  result.output = WithoutCarriageReturns(ReadText(outputPath));
-  Failures message;
-  if (!ready) {
-    AddFailure(&message, problem);
-  } else if (!run.started) {
-    AddFailure(&message, run.error);
-  } else if (run.stopped) {
-    AddFailure(&message, kStoppedMessage);
-  } else {
-    if (run.timedOut) {
-      // The other checks still run: what the program did before it was ended may say why. Its
-      // exit status is the kit's (it ended the program), so expect.exit is not checked.
-      AddFailure(&message, "timed out after " + std::to_string(entry.timeoutSeconds) +
-                               " s; the program was ended");
-    } else if (entry.checksExit && run.exitCode != entry.expectedExit) {
-      AddFailure(&message, "expected exit " + ExitText(entry.expectedExit) + ", got " +
-                               ExitText(run.exitCode));
-    }
-    CheckTexts("output", entry.expectedOutput, result.output, &message);
+  // The case's other checks, when a program ran and the run was not stopped. After a time-out
+  // too: what the programs did before the kit ended them may say why.
+  if (ran.anyStarted && !ran.stopped) {
     // Read now, before the managers are ended: what the case saw.
     std::string log = WithoutCarriageReturns(ReadText(logPath));
     CheckTexts("log", entry.expectedLog, log, &message);
     CheckListeners(entry, paths, &message);
-    for (const std::string& failure : CheckAfterRun(entry, result.output, log, paths.caseFolder)) {
+    for (const std::string& failure : CheckAfterRun(entry, log, paths.caseFolder)) {
       AddFailure(&message, failure);
     }
   }

@@ -1,6 +1,7 @@
 // One case, run from a clean start: no reference manager left, the manager's log fresh, the
-// stored values as the case says, the environment of the case; then the program, its checks, and
-// every process the case started (the program, the managers) ended with the case's job.
+// stored values as the case says, the environment of the case; then its programs in order (a
+// failing one ends the chain unless it says otherwise), the checks, and every process the case
+// started (the programs, the managers) ended with the case's job.
 #pragma once
 
 #include "case_file.h"
@@ -21,12 +22,19 @@ struct KitPaths {
   std::string caseFolder;        // this case's folder: its output, its log, path=folder
 };
 
+// What a program of the case printed: its standard output and error together, carriage returns
+// removed.
+struct ProgramOutput {
+  std::string name;  // the program's run.NAME, "" for the case's one program
+  std::string text;
+};
+
 struct CaseResult {
   bool passed = false;
   double seconds = 0;
   std::vector<std::string> failures;  // each failed check, in the order checked
   std::string message;                // the failures, "; "-separated
-  std::string output;       // standard output and error together, carriage returns removed
+  std::vector<ProgramOutput> outputs;  // each program's that ran, in order
   std::string log;          // the manager's log, carriage returns removed
   std::string journalPath;  // journal.json in the case's folder, when it was written
 };

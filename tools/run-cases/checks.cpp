@@ -173,11 +173,21 @@ void CheckFiles(const char* key, const std::vector<std::string>& paths, bool exi
 
 }  // namespace
 
-std::vector<std::string> CheckAfterRun(const Case& entry, const std::string& output,
-                                       const std::string& log, const std::string& caseFolder) {
+std::vector<std::string> CheckProgramOutput(const CaseProgram& program, const std::string& output) {
+  std::vector<std::string> failures;
+  for (const std::string& text : program.expectedOutput) {
+    if (output.find(text) == std::string::npos) {
+      failures.push_back("output lacks " + Quoted(text));
+    }
+  }
+  CheckNoOutput(program.forbiddenOutput, output, &failures);
+  return failures;
+}
+
+std::vector<std::string> CheckAfterRun(const Case& entry, const std::string& log,
+                                       const std::string& caseFolder) {
   std::vector<std::string> failures;
   std::vector<LogLine> lines = ParseLog(log);
-  CheckNoOutput(entry.forbiddenOutput, output, &failures);
   CheckNoLog(entry.forbiddenLog, lines, &failures);
   CheckSequence(entry.logSequence, lines, &failures);
   CheckOnce(entry.logOnce, lines, &failures);

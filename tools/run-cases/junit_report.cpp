@@ -12,6 +12,21 @@ namespace run_cases {
 namespace {
 
 // The failures of a case one a line, as the kit prints them under its FAIL line.
+// The programs' outputs: the one program's as it is (after "output:" in a failure's text), each
+// of several runs' after "output of NAME:".
+std::string OutputsText(const CaseResult& result, bool titled) {
+  std::string text;
+  for (const ProgramOutput& output : result.outputs) {
+    if (!output.name.empty()) {
+      text += (text.empty() ? "" : "\n") + std::string("output of ") + output.name + ":\n";
+    } else if (titled) {
+      text += "output:\n";
+    }
+    text += output.text;
+  }
+  return text;
+}
+
 std::string FailuresAsLines(const CaseResult& result) {
   std::string lines;
   for (const std::string& failure : result.failures) {
@@ -108,12 +123,13 @@ std::string JunitDocument(const std::string& suiteName, const std::vector<Report
     }
     if (!entry.result.passed) {
       xml += "      <failure message=\"" + XmlText(entry.result.message, decoder) + "\">" +
-             XmlText(FailuresAsLines(entry.result) + "\n\noutput:\n" + entry.result.output +
+             XmlText(FailuresAsLines(entry.result) + "\n\n" + OutputsText(entry.result, true) +
                          "\nmanager log:\n" + entry.result.log,
                      decoder) +
              "</failure>\n";
     }
-    xml += "      <system-out>" + XmlText(entry.result.output, decoder) + "</system-out>\n";
+    xml += "      <system-out>" + XmlText(OutputsText(entry.result, false), decoder) +
+           "</system-out>\n";
     xml += "    </testcase>\n";
   }
   for (const std::string& name : notRun) {

@@ -111,6 +111,14 @@ bool ReadChosenCases(const Options& options, std::wstring* caseFile, std::vector
       return false;
     }
   }
+  for (const Case& entry : *cases) {
+    if (options.program.empty() && !options.list && Chosen(options, entry.name) &&
+        entry.RunsCommandLineProgram()) {
+      *error = "no program: give it after -- (case [" + ShownName(entry.name) +
+               "] runs it; a case with run.NAME.program keys runs programs of its own)";
+      return false;
+    }
+  }
   return true;
 }
 
@@ -189,8 +197,11 @@ bool ReadyCaseFolder(const std::wstring& folder, KitPaths* paths, std::string* e
   return false;
 }
 
-void RemoveCaseFiles(const std::wstring& folder) {
+void RemoveCaseFiles(const std::wstring& folder, size_t runs) {
   DeleteFileW((folder + L"\\output.txt").c_str());
+  for (size_t i = 1; i <= runs; ++i) {
+    DeleteFileW((folder + L"\\output-" + std::to_wstring(i) + L".txt").c_str());
+  }
   DeleteFileW((folder + L"\\manager.log").c_str());
   DeleteFileW((folder + L"\\journal.json").c_str());
   RemoveDirectoryW(folder.c_str());

@@ -54,7 +54,8 @@ void RemoveMadeWorkFolder(const WorkFolder& work, const RunRecord& record);
 // (`paths->caseFolder`); false with the message.
 bool ReadyCaseFolder(const std::wstring& folder, KitPaths* paths, std::string* error);
 
-// The files a case leaves in its folder of the temporary work folder, and the folder.
-void RemoveCaseFiles(const std::wstring& folder);
+// The files a case leaves in its folder of the temporary work folder (the outputs of its one
+// program or of its `runs`), and the folder.
+void RemoveCaseFiles(const std::wstring& folder, size_t runs);
 
 }  // namespace run_cases

@@ -11,7 +11,8 @@ namespace run_cases {
 
 const char kUsage[] =
     "usage: run-cases.exe CASES.ini [--only NAME[,NAME...]] [--list] [--junit FILE] "
-    "[--keep DIR] -- PROGRAM [ARGS...]\n";
+    "[--keep DIR] [-- PROGRAM [ARGS...]]\n"
+    "  PROGRAM runs in each case, unless the case runs programs of its own (run.NAME.program)\n";
 
 bool AsksForHelp(const std::vector<std::wstring>& args) {
   return args.size() == 2 && (args[1] == L"--help" || args[1] == L"-h");
@@ -56,10 +57,7 @@ bool ParseOptions(const std::vector<std::wstring>& args, Options* options, std::
     *error = "no case file";
     return false;
   }
-  if (options->program.empty() && !options->list) {
-    *error = "no program: give it after --";
-    return false;
-  }
+  // Whether a case needs the program after -- is known once the case file is read.
   return true;
 }
 

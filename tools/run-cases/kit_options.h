@@ -1,7 +1,7 @@
 // The case runner's command line and exit statuses:
 //
 //   run-cases.exe CASES.ini [--only NAME[,NAME...]] [--list] [--junit FILE] [--keep DIR]
-//                 -- PROGRAM [ARGS...]
+//                 [-- PROGRAM [ARGS...]]
 //
 // The command line is read as UTF-16 (the C run-time's argv would carry each path in the ANSI
 // code page, with '?' for what it lacks).

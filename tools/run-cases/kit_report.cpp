@@ -48,7 +48,10 @@ void ReportCase(const std::string& name, const CaseResult& result) {
     return;
   }
   PrintOut(FailureLines(name, result.failures));
-  PrintOut(QuotedBlock("output:", result.output));
+  for (const ProgramOutput& output : result.outputs) {
+    PrintOut(QuotedBlock(output.name.empty() ? "output:" : "output of " + output.name + ":",
+                         output.text));
+  }
   PrintOut(IndentedBlock("manager log (end):", LastLines(result.log, 15)));
 }
 

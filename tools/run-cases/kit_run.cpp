@@ -84,7 +84,7 @@ RunTotals RunCases(const Options& options, const std::vector<Case>& cases, const
     totals.failed += result.passed ? 0 : 1;
     totals.reported.push_back({entry.name, result});
     if (work.temporary) {
-      RemoveCaseFiles(work.caseFolders[i]);
+      RemoveCaseFiles(work.caseFolders[i], entry.runs.size());
       totals.reported.back().result.journalPath.clear();  // gone: the JUnit file names no journal
     }
   }

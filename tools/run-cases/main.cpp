@@ -2,7 +2,7 @@
 // from a clean start, and reports each case and a summary (and, on request, JUnit XML).
 //
 //   run-cases.exe CASES.ini [--only NAME[,NAME...]] [--list] [--junit FILE] [--keep DIR]
-//                 -- PROGRAM [ARGS...]
+//                 [-- PROGRAM [ARGS...]]
 //
 // Exit status: 0 every case passed, 1 one failed (or the run was stopped), 2 a bad case file or
 // command line, or a run refused. docs/testing-clients.md describes the case file.

@@ -12,6 +12,8 @@
 //   touch PATH          create the file PATH, then exit with 0
 //   spawn-sleeper MS    start a copy of itself that sleeps MS, print "sleeper pid=<its id>" and
 //                       exit with 0 at once (the copy's parent is then a process that has ended)
+//   spawn-later MS PATH start a copy of itself that waits MS and then creates the file PATH
+//                       ("later MS PATH"), print "later pid=<its id>" and exit with 0 at once
 //   typed               print the four settings as the registry holds them (type and bytes), then
 //                       what BLAPI reads of each listener and its start, each with the last error
 #include <blapi.h>
@@ -170,23 +172,26 @@ int PrintTyped() {
   return 0;
 }
 
-int SpawnSleeper(const char* milliseconds) {
+// A copy of itself with `action` (its arguments after it), started detached; its id printed as
+// "<what> pid=N". The program exits at once with 0, the copy's parent then a process that has
+// ended.
+int SpawnCopy(const char* what, const std::string& action) {
   char self[MAX_PATH];
   DWORD length = GetModuleFileNameA(nullptr, self, sizeof self);
   if (length == 0 || length >= sizeof self) {
     std::printf("cannot find its own path: %lu\n", GetLastError());
     return 1;
   }
-  std::string commandLine = std::string("\"") + self + "\" sleep " + milliseconds;
+  std::string commandLine = std::string("\"") + self + "\" " + action;
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process = {};
   if (!CreateProcessA(self, &commandLine[0], nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr,
                       nullptr, &startup, &process)) {
-    std::printf("cannot start a sleeper: %lu\n", GetLastError());
+    std::printf("cannot start a %s: %lu\n", what, GetLastError());
     return 1;
   }
-  std::printf("sleeper pid=%lu\n", process.dwProcessId);
+  std::printf("%s pid=%lu\n", what, process.dwProcessId);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   return 0;
@@ -245,7 +250,14 @@ int main(int argc, char** argv) {
     return Touch(argv[2]);
   }
   if (action == "spawn-sleeper" && argc == 3) {
-    return SpawnSleeper(argv[2]);
+    return SpawnCopy("sleeper", std::string("sleep ") + argv[2]);
+  }
+  if (action == "spawn-later" && argc == 4) {
+    return SpawnCopy("later", std::string("later ") + argv[2] + " \"" + argv[3] + "\"");
+  }
+  if (action == "later" && argc == 4) {
+    Sleep(static_cast<DWORD>(std::atoi(argv[2])));
+    return Touch(argv[3]);
   }
   if (action == "typed") {
     return PrintTyped();
