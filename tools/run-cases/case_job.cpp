@@ -9,6 +9,9 @@
 #include <process_times.h>
 #include <reference_manager_contract.h>
 
+#include <cstddef>
+#include <cstring>
+
 namespace run_cases {
 namespace {
 
@@ -194,22 +197,32 @@ bool CaseJob::Holds(DWORD processId) const {
 }
 
 std::vector<DWORD> CaseJob::ProcessIds() const {
-  // Room for far more processes than a case starts; a job with more still reports how many.
-  struct {
-    JOBOBJECT_BASIC_PROCESS_ID_LIST list;
-    ULONG_PTR more[255];
-  } ids = {};
+  // The list as the system writes it: two counts, then the ids, with room for far more processes
+  // than a case starts (a job with more still reports how many). The ids are copied out of the
+  // bytes, not read through ProcessIdList[i]: that array is declared with one element, and the
+  // compiler may take the bound at its word and read only the first id.
+  const size_t kIdsAt = offsetof(JOBOBJECT_BASIC_PROCESS_ID_LIST, ProcessIdList);
+  const size_t kRoom = 256;
+  alignas(ULONG_PTR) unsigned char buffer[kIdsAt + kRoom * sizeof(ULONG_PTR)] = {};
   std::vector<DWORD> processes;
-  BOOL asked =
-      QueryInformationJobObject(job_.Get(), JobObjectBasicProcessIdList, &ids, sizeof ids, nullptr);
+  BOOL asked = QueryInformationJobObject(job_.Get(), JobObjectBasicProcessIdList, buffer,
+                                         sizeof buffer, nullptr);
   if (!asked && GetLastError() != ERROR_MORE_DATA) {
     return processes;
   }
-  DWORD listed = ids.list.NumberOfProcessIdsInList;
-  for (DWORD i = 0; i < listed && i < 256; ++i) {
-    processes.push_back(static_cast<DWORD>(ids.list.ProcessIdList[i]));
+  DWORD assigned = 0;
+  DWORD listed = 0;
+  std::memcpy(&assigned,
+              buffer + offsetof(JOBOBJECT_BASIC_PROCESS_ID_LIST, NumberOfAssignedProcesses),
+              sizeof assigned);
+  std::memcpy(&listed, buffer + offsetof(JOBOBJECT_BASIC_PROCESS_ID_LIST, NumberOfProcessIdsInList),
+              sizeof listed);
+  for (DWORD i = 0; i < listed && i < kRoom; ++i) {
+    ULONG_PTR id = 0;
+    std::memcpy(&id, buffer + kIdsAt + i * sizeof id, sizeof id);
+    processes.push_back(static_cast<DWORD>(id));
   }
-  if (ids.list.NumberOfAssignedProcesses > listed && processes.empty()) {
+  if (assigned > listed && processes.empty()) {
     processes.push_back(0);  // some, unnamed: still waited for
   }
   return processes;
