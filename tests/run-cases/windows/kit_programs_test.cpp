@@ -57,8 +57,10 @@ const ProgramsCase kProgramsCases[] = {
      {"FAIL each its own limit: slow: timed out after 1 s; the program was ended\n"
       "  output of slow:\n    | sleeping\n  output of next:\n    | [after]\n"},
      {"next: output lacks"}},
-    // The checks come after the copy the program left has made its file, and only then.
-    {"[waits for the job]\nargs = spawn-later 1500 {case}\\late.txt\nwait = job\ntimeout = 60\n"
+    // The checks come after the copy the program left has made its file, and only then; the
+    // manager, first in the job, is not waited for, and the copy after it is.
+    {"[waits for the job]\nmanager = running\nargs = spawn-later 1500 {case}\\late.txt\n"
+     "wait = job\ntimeout = 60\n"
      "expect.exit = 0\nexpect.file = {case}\\late.txt\n",
      {"PASS waits for the job ("},
      {}},
