@@ -65,9 +65,9 @@ struct Case {
   std::vector<std::pair<std::string, std::string>> managerVariables;
   // Stored before the run; a listener the case does not name has no value.
   CaseValue listeners[kListeners];
-  DWORD timeoutSeconds = 300;  // each program's, unless it has its own
-  CaseProgram program;         // the case's one program: args, expect.exit, expect.output, ...
-  std::string programKey;      // the first key of those the case gave, refused beside run.NAME.
+  DWORD timeoutSeconds = 300;     // each program's, unless it has its own
+  CaseProgram program;            // the case's one program: args, expect.exit, expect.output, ...
+  std::string programKey;         // the first key of those the case gave, refused beside run.NAME.
   std::vector<CaseProgram> runs;  // run.NAME., in the order their names first come
   std::vector<std::string> expectedLog;
   std::vector<LogItem> forbiddenLog;       // expect.no-log

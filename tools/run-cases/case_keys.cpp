@@ -277,8 +277,7 @@ const ProgramKey kProgramKeys[] = {
        p.args = r.value();
        return true;
      }},
-    {"timeout", true,
-     [](CaseReader& r, CaseProgram& p) { return r.Seconds(&p.timeoutSeconds); }},
+    {"timeout", true, [](CaseReader& r, CaseProgram& p) { return r.Seconds(&p.timeoutSeconds); }},
     {"wait", false,
      [](CaseReader& r, CaseProgram& p) {
        return r.Choose({"program", "job"}, [&p](int i) { p.waitsForJob = i == 1; });
@@ -450,8 +449,9 @@ std::vector<std::string> CaseKeyWords() {
   for (const CaseKey& key : kCaseKeys) {
     words.push_back(key.name + std::string(key.form == KeyForm::kNamed      ? "NAME"
                                            : key.form == KeyForm::kListener ? ListenerNames()
-                                           : key.form == KeyForm::kRun ? "NAME." + ProgramKeyNames("|")
-                                                                       : ""));
+                                           : key.form == KeyForm::kRun
+                                               ? "NAME." + ProgramKeyNames("|")
+                                               : ""));
   }
   return words;
 }

@@ -6,6 +6,7 @@
 
 #include "case_file.h"
 
+#include <started_process.h>
 #include <windows.h>
 
 #include <string>
@@ -32,17 +33,21 @@ struct ProgramOutput {
 struct CaseResult {
   bool passed = false;
   double seconds = 0;
-  std::vector<std::string> failures;  // each failed check, in the order checked
-  std::string message;                // the failures, "; "-separated
+  std::vector<std::string> failures;   // each failed check, in the order checked
+  std::string message;                 // the failures, "; "-separated
   std::vector<ProgramOutput> outputs;  // each program's that ran, in order
-  std::string log;          // the manager's log, carriage returns removed
-  std::string journalPath;  // journal.json in the case's folder, when it was written
+  std::string log;                     // the manager's log, carriage returns removed
+  std::string journalPath;             // journal.json in the case's folder, when it was written
 };
 
 // Set (from the console's handler thread) when the user asks the run to stop; the waits of a case
 // end early then.
 void RequestStop();
 bool StopRequested();
+// The event set then (made on first use, from the main thread), for a case's waits.
+HANDLE StopEvent();
+// What a case says when the user stopped the run during it.
+extern const char kStoppedMessage[];
 
 // The turn in which a case stores its settings or starts a process, and in which the user's
 // settings are put back (one at a time, so that none comes after the other unseen): held while
@@ -54,6 +59,21 @@ class SettingsTurn {
   SettingsTurn(const SettingsTurn&) = delete;
   SettingsTurn& operator=(const SettingsTurn&) = delete;
 };
+
+// CaseJob::Start in the settings' turn: no process of the case starts after the stop (then false
+// with kStoppedMessage).
+bool StartUnlessStopped(CaseJob& job, const wchar_t* application, const std::wstring& commandLine,
+                        BOOL inherit, DWORD flags, STARTUPINFOW* startup,
+                        tool_shared::StartedProcess* process, std::string* error);
+
+// The folder of run-cases.exe, which "{kit}" stands for.
+std::string KitFolder(const KitPaths& paths);
+
+// Seconds since a QueryPerformanceCounter moment.
+double SecondsSince(LARGE_INTEGER start);
+
+// The file's text, or "" when it cannot be read (no output or log was written).
+std::string ReadText(const std::string& path);
 
 // The case, each process it starts in `job`, every one of them ended at its end.
 CaseResult RunCase(const Case& entry, const KitPaths& paths, const std::wstring& commandLine,

@@ -1,7 +1,8 @@
 // The checks of a case that look for what must not happen, for order and for counts, and for the
-// files a program leaves: expect.output and expect.no-output of each program, expect.no-log, expect.log.sequence, expect.log.once,
-// expect.log.count, expect.file and expect.no-file. Each failure names the key and the item and
-// shows the lines around where the item was expected, or the lines that should not be there.
+// files a program leaves: expect.output and expect.no-output of each program, expect.no-log,
+// expect.log.sequence, expect.log.once, expect.log.count, expect.file and expect.no-file. Each
+// failure names the key and the item and shows the lines around where the item was expected, or the
+// lines that should not be there.
 #pragma once
 
 #include "case_file.h"

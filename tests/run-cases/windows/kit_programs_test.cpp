@@ -123,8 +123,8 @@ TEST_F(KitProgramsTest, AProgramAfterTheDashesOnlyWhereACaseRunsIt) {
   KitRun chosen = RunKit({mixed, "--only", "own"});
   EXPECT_EQ(chosen.exitCode, 0u) << chosen.output;
 
-  KitRun refused = RunKit({Cases("[both]\nargs = exit 0\nrun.a.args = exit 0\n"), "--",
-                           ClientPath()});
+  KitRun refused =
+      RunKit({Cases("[both]\nargs = exit 0\nrun.a.args = exit 0\n"), "--", ClientPath()});
   EXPECT_EQ(refused.exitCode, 2u) << refused.output;
   EXPECT_TRUE(Contains(refused.output,
                        "[both] args: the case runs its programs by run.NAME. keys; give it as "
