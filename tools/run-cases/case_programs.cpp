@@ -2,6 +2,7 @@
 
 #include "ansi_text.h"
 #include "case_job.h"
+#include "case_stop.h"
 #include "checks.h"
 #include "program_line.h"
 #include "system_error.h"
@@ -9,6 +10,7 @@
 #include <manager_processes.h>
 #include <owned_handle.h>
 #include <text_parts.h>
+#include <whole_file.h>
 
 #include <cstdio>
 
@@ -30,7 +32,7 @@ struct ProgramRun {
 
 // wait = job: after the program, until no process but the managers is left in the job, while the
 // program's time lasts (counted from `start`). What is left when it runs out is ended.
-void WaitForProgramsLeft(const KitPaths& paths, LARGE_INTEGER start, DWORD timeoutMs, CaseJob& job,
+void WaitForProgramsLeft(const KitPaths& paths, ULONGLONG start, DWORD timeoutMs, CaseJob& job,
                          ProgramRun* run) {
   const DWORD kPollMs = 50;
   for (;;) {
@@ -39,7 +41,7 @@ void WaitForProgramsLeft(const KitPaths& paths, LARGE_INTEGER start, DWORD timeo
     if (left.empty()) {
       return;
     }
-    double waitedMs = SecondsSince(start) * 1000;
+    ULONGLONG waitedMs = GetTickCount64() - start;
     if (waitedMs >= timeoutMs) {
       run->timedOut = true;
       run->left = left;
@@ -59,8 +61,7 @@ void WaitForProgramsLeft(const KitPaths& paths, LARGE_INTEGER start, DWORD timeo
 ProgramRun RunProgram(const std::wstring& commandLine, const std::string& outputPath,
                       DWORD timeoutMs, bool waitsForJob, const KitPaths& paths, CaseJob& job) {
   ProgramRun run;
-  LARGE_INTEGER start;
-  QueryPerformanceCounter(&start);
+  ULONGLONG start = GetTickCount64();
   SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
   FileHandle output(CreateFileA(outputPath.c_str(), GENERIC_WRITE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, CREATE_ALWAYS,
@@ -192,7 +193,8 @@ ProgramsRun RunPrograms(const Case& entry, const KitPaths& paths, const std::wst
     DWORD seconds = program.timeoutSeconds != 0 ? program.timeoutSeconds : entry.timeoutSeconds;
     ProgramRun run = RunProgram(ProgramCommandLine(program, paths, commandLine), outputPath,
                                 seconds * 1000, program.waitsForJob, paths, job);
-    std::string output = WithoutCarriageReturns(ReadText(outputPath));
+    std::string output =
+        WithoutCarriageReturns(tool_shared::ReadWholeFile(outputPath).value_or(std::string()));
     if (run.started) {
       outputs->push_back({program.name, output});
     }

@@ -3,6 +3,7 @@
 #include "ansi_text.h"
 #include "case_job.h"
 #include "case_programs.h"
+#include "case_stop.h"
 #include "checks.h"
 #include "journal.h"
 #include "system_error.h"
@@ -28,7 +29,19 @@ constexpr auto& kCaseLogVariable = reference_manager::kCaseLogVariable;
 // How long the kit waits for the window of a manager it starts (manager = running) at most.
 const DWORD kWindowWaitMs = 30000;
 
-SRWLOCK g_settingsTurn = SRWLOCK_INIT;
+double SecondsSince(LARGE_INTEGER start) {
+  LARGE_INTEGER now;
+  LARGE_INTEGER frequency;
+  QueryPerformanceCounter(&now);
+  QueryPerformanceFrequency(&frequency);
+  return static_cast<double>(now.QuadPart - start.QuadPart) /
+         static_cast<double>(frequency.QuadPart);
+}
+
+// The file's text, or "" when it cannot be read (no output or log was written).
+std::string ReadText(const std::string& path) {
+  return tool_shared::ReadWholeFile(path).value_or(std::string());
+}
 
 void ClearCaseEnvironment() {
   std::vector<std::string> names;
@@ -173,49 +186,9 @@ void CheckListeners(const Case& entry, const KitPaths& paths, Failures* message)
 
 }  // namespace
 
-const char kStoppedMessage[] = "stopped (Ctrl+C)";
-
-HANDLE StopEvent() {
-  // Made on first use, from the main thread before the console handler is installed.
-  static HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  return event;
-}
-
-double SecondsSince(LARGE_INTEGER start) {
-  LARGE_INTEGER now;
-  LARGE_INTEGER frequency;
-  QueryPerformanceCounter(&now);
-  QueryPerformanceFrequency(&frequency);
-  return static_cast<double>(now.QuadPart - start.QuadPart) /
-         static_cast<double>(frequency.QuadPart);
-}
-
-std::string ReadText(const std::string& path) {
-  return tool_shared::ReadWholeFile(path).value_or(std::string());
-}
-
 std::string KitFolder(const KitPaths& paths) {
   return tool_shared::FolderOf(paths.referenceManager);
 }
-
-bool StartUnlessStopped(CaseJob& job, const wchar_t* application, const std::wstring& commandLine,
-                        BOOL inherit, DWORD flags, STARTUPINFOW* startup,
-                        tool_shared::StartedProcess* process, std::string* error) {
-  SettingsTurn turn;
-  if (StopRequested()) {
-    *error = kStoppedMessage;
-    return false;
-  }
-  return job.Start(application, commandLine, inherit, flags, startup, process, error);
-}
-
-SettingsTurn::SettingsTurn() { AcquireSRWLockExclusive(&g_settingsTurn); }
-
-SettingsTurn::~SettingsTurn() { ReleaseSRWLockExclusive(&g_settingsTurn); }
-
-void RequestStop() { SetEvent(StopEvent()); }
-
-bool StopRequested() { return WaitForSingleObject(StopEvent(), 0) == WAIT_OBJECT_0; }
 
 std::string JoinedFailures(const std::vector<std::string>& failures) {
   std::string joined;

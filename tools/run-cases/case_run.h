@@ -6,7 +6,6 @@
 
 #include "case_file.h"
 
-#include <started_process.h>
 #include <windows.h>
 
 #include <string>
@@ -40,40 +39,8 @@ struct CaseResult {
   std::string journalPath;             // journal.json in the case's folder, when it was written
 };
 
-// Set (from the console's handler thread) when the user asks the run to stop; the waits of a case
-// end early then.
-void RequestStop();
-bool StopRequested();
-// The event set then (made on first use, from the main thread), for a case's waits.
-HANDLE StopEvent();
-// What a case says when the user stopped the run during it.
-extern const char kStoppedMessage[];
-
-// The turn in which a case stores its settings or starts a process, and in which the user's
-// settings are put back (one at a time, so that none comes after the other unseen): held while
-// the object lives. Not reentrant.
-class SettingsTurn {
- public:
-  SettingsTurn();
-  ~SettingsTurn();
-  SettingsTurn(const SettingsTurn&) = delete;
-  SettingsTurn& operator=(const SettingsTurn&) = delete;
-};
-
-// CaseJob::Start in the settings' turn: no process of the case starts after the stop (then false
-// with kStoppedMessage).
-bool StartUnlessStopped(CaseJob& job, const wchar_t* application, const std::wstring& commandLine,
-                        BOOL inherit, DWORD flags, STARTUPINFOW* startup,
-                        tool_shared::StartedProcess* process, std::string* error);
-
 // The folder of run-cases.exe, which "{kit}" stands for.
 std::string KitFolder(const KitPaths& paths);
-
-// Seconds since a QueryPerformanceCounter moment.
-double SecondsSince(LARGE_INTEGER start);
-
-// The file's text, or "" when it cannot be read (no output or log was written).
-std::string ReadText(const std::string& path);
 
 // The case, each process it starts in `job`, every one of them ended at its end.
 CaseResult RunCase(const Case& entry, const KitPaths& paths, const std::wstring& commandLine,

@@ -1,5 +1,6 @@
 #include "kit_run.h"
 
+#include "case_stop.h"
 #include "kit_folder.h"
 #include "program_line.h"
 

@@ -12,6 +12,7 @@
 // (kit_run.h, one case in case_run.h), and the report (kit_report.h, every line through
 // kit_output.h).
 #include "case_job.h"
+#include "case_stop.h"
 #include "kit_files.h"
 #include "kit_options.h"
 #include "kit_output.h"
