@@ -70,19 +70,38 @@ bool MakeFolder(const std::wstring& path, std::string* error) {
 // A path as ANSI text, for the programs that read it so: the path itself, or else its short
 // (8.3) form, which the system gives in plain letters where the volume keeps short names. The
 // path must exist for the short form.
-bool AnsiPath(const std::wstring& path, std::string* ansi) {
+// The short name of `path`, "" with the system's error in `*status` when there is none. Under Wine
+// the call has failed now and then for a folder just made while other processes changed the
+// folders above it, and answered when asked again: it is asked up to three times.
+std::wstring ShortPath(const std::wstring& path, DWORD* status) {
+  for (int attempt = 0;; ++attempt) {
+    // Asked for its size first: a short name may be longer than the long one (one character
+    // outside the plain letters becomes a name of six or more).
+    DWORD size = GetShortPathNameW(path.c_str(), nullptr, 0);
+    std::vector<wchar_t> shortPath(size + 1);
+    DWORD length = size == 0 ? 0
+                             : GetShortPathNameW(path.c_str(), shortPath.data(),
+                                                 static_cast<DWORD>(shortPath.size()));
+    if (length > 0 && length < shortPath.size()) {
+      return std::wstring(shortPath.data(), length);
+    }
+    *status = length == 0 ? GetLastError() : ERROR_INSUFFICIENT_BUFFER;
+    if (attempt == 2) {
+      return std::wstring();
+    }
+    Sleep(200);
+  }
+}
+
+// The path in the ANSI code page, or its short name when the long one does not convert: false
+// when neither does, with the system's error in `*status` when it gave no short name (else 0).
+bool AnsiPath(const std::wstring& path, std::string* ansi, DWORD* status) {
+  *status = 0;
   if (AnsiFromWide(path, ansi)) {
     return true;
   }
-  // Asked for its size first: a short name may be longer than the long one (one character
-  // outside the plain letters becomes a name of six or more).
-  DWORD size = GetShortPathNameW(path.c_str(), nullptr, 0);
-  std::vector<wchar_t> shortPath(size + 1);
-  DWORD length = size == 0 ? 0
-                           : GetShortPathNameW(path.c_str(), shortPath.data(),
-                                               static_cast<DWORD>(shortPath.size()));
-  return length > 0 && length < shortPath.size() &&
-         AnsiFromWide(std::wstring(shortPath.data(), length), ansi);
+  std::wstring shortPath = ShortPath(path, status);
+  return !shortPath.empty() && AnsiFromWide(shortPath, ansi);
 }
 
 }  // namespace
@@ -188,12 +207,16 @@ bool ReadyCaseFolder(const std::wstring& folder, KitPaths* paths, std::string* e
   if (!MakeFolder(folder, error)) {
     return false;
   }
-  if (AnsiPath(folder, &paths->caseFolder)) {
+  DWORD status = 0;
+  if (AnsiPath(folder, &paths->caseFolder, &status)) {
     return true;
   }
   *error = "the folder " + ShownAnsi(folder) + " does not convert to the ANSI code page and has " +
            "no short name that does: the manager and the program read the log's path as ANSI " +
            "text; give --keep a folder whose path does";
+  if (status != 0) {
+    *error = SystemError(*error + " (the system gave no short name)", status);
+  }
   return false;
 }
 
