@@ -12,7 +12,9 @@
 #include <code_page_text.h>
 #include <command_line.h>
 #include <dll_search.h>
+#include <output_pipe.h>
 #include <owned_handle.h>
+#include <started_process.h>
 #include <system_error_text.h>
 #include <untrusted_text.h>
 
@@ -722,39 +724,25 @@ void CheckStartTimeOut() {
 
 // Runs blctl with `arguments`; its exit status and output (standard output and error together).
 bool RunBlctl(const std::wstring& arguments, DWORD* exitCode, std::string* output) {
-  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-  HANDLE readEnd = nullptr;
-  HANDLE writeEnd = nullptr;
-  if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) {
+  tool_shared::OutputPipe pipe;
+  if (!pipe.Open()) {
     return false;
   }
-  KernelHandle reader(readEnd);
-  KernelHandle writer(writeEnd);
-  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = nullptr;
-  startup.hStdOutput = writeEnd;
-  startup.hStdError = writeEnd;
+  startup.hStdOutput = pipe.WriteEnd();
+  startup.hStdError = pipe.WriteEnd();
   std::wstring commandLine = L"\"" + g_blctl + L"\" " + arguments;
-  std::vector<wchar_t> buffer(commandLine.begin(), commandLine.end());
-  buffer.push_back(L'\0');
-  PROCESS_INFORMATION process = {};
-  if (!CreateProcessW(g_blctl.c_str(), buffer.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                      &startup, &process)) {
+  tool_shared::StartedProcess process;
+  if (!CreateProcessW(g_blctl.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                      &startup, process.Receive())) {
     return false;
   }
-  KernelHandle processHandle(process.hProcess);
-  KernelHandle thread(process.hThread);
-  writer.Close();  // the child holds the only write end: the reads end with it
-  char chunk[4096];
-  DWORD got = 0;
-  while (ReadFile(readEnd, chunk, sizeof chunk, &got, nullptr) && got > 0) {
-    output->append(chunk, got);
-  }
-  WaitForSingleObject(process.hProcess, INFINITE);
-  GetExitCodeProcess(process.hProcess, exitCode);
+  pipe.ReadAll([output](const char* bytes, DWORD count) { output->append(bytes, count); });
+  WaitForSingleObject(process.Process(), INFINITE);
+  GetExitCodeProcess(process.Process(), exitCode);
   return true;
 }
 

@@ -13,7 +13,9 @@
 #include <code_page_text.h>
 #include <command_line.h>
 #include <dll_search.h>
+#include <output_pipe.h>
 #include <owned_handle.h>
+#include <started_process.h>
 #include <system_error_text.h>
 #include <untrusted_text.h>
 
@@ -252,38 +254,29 @@ int RunCaseRunner(const Run& run, const std::wstring& caseFile, const std::wstri
   if (!blctl.empty()) {
     commandLine += L" --blctl " + Quoted(blctl);
   }
-  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-  HANDLE readEnd = nullptr;
-  HANDLE writeEnd = nullptr;
-  if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) {
+  tool_shared::OutputPipe pipe;
+  if (!pipe.Open()) {
     std::fprintf(stderr, "blapi-selftest: %s\n",
                  tool_shared::SystemError("cannot make a pipe", GetLastError()).c_str());
     return kCannotRun;
   }
-  KernelHandle reader(readEnd);
-  KernelHandle writer(writeEnd);
-  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  startup.hStdOutput = writeEnd;
+  startup.hStdOutput = pipe.WriteEnd();
   startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-  std::vector<wchar_t> buffer(commandLine.begin(), commandLine.end());
-  buffer.push_back(L'\0');
-  PROCESS_INFORMATION process = {};
-  if (!CreateProcessW(run.runCases.c_str(), buffer.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED,
-                      nullptr, nullptr, &startup, &process)) {
+  tool_shared::StartedProcess process;
+  if (!CreateProcessW(run.runCases.c_str(), &commandLine[0], nullptr, nullptr, TRUE,
+                      CREATE_SUSPENDED, nullptr, nullptr, &startup, process.Receive())) {
     std::fprintf(
         stderr, "blapi-selftest: %s\n",
         tool_shared::SystemError("cannot start " + Shown(run.runCases), GetLastError()).c_str());
     return kCannotRun;
   }
-  KernelHandle processHandle(process.hProcess);
-  KernelHandle thread(process.hThread);
-  if (job != nullptr && !AssignProcessToJobObject(job, process.hProcess)) {
+  if (job != nullptr && !AssignProcessToJobObject(job, process.Process())) {
     DWORD error = GetLastError();
-    TerminateProcess(process.hProcess, kCannotRun);
+    TerminateProcess(process.Process(), kCannotRun);
     std::fprintf(stderr, "blapi-selftest: %s\n",
                  tool_shared::SystemError("cannot put the case runner in the self-test's job (is "
                                           "it running inside a job of a system that does not "
@@ -292,13 +285,10 @@ int RunCaseRunner(const Run& run, const std::wstring& caseFile, const std::wstri
                      .c_str());
     return kCannotRun;
   }
-  ResumeThread(process.hThread);
-  writer.Close();  // the case runner holds the only write end: the reads end with it
+  ResumeThread(process.Thread());
   std::string pending;
-  char chunk[4096];
-  DWORD got = 0;
-  while (ReadFile(readEnd, chunk, sizeof chunk, &got, nullptr) && got > 0) {
-    pending.append(chunk, got);
+  pipe.ReadAll([&](const char* bytes, DWORD count) {
+    pending.append(bytes, count);
     size_t newline;
     while ((newline = pending.find('\n')) != std::string::npos) {
       std::string line = pending.substr(0, newline);
@@ -308,13 +298,13 @@ int RunCaseRunner(const Run& run, const std::wstring& caseFile, const std::wstri
       ForwardLine(line, run.prefix, tally);
       pending.erase(0, newline + 1);
     }
-  }
+  });
   if (!pending.empty()) {
     ForwardLine(pending, run.prefix, tally);
   }
-  WaitForSingleObject(process.hProcess, INFINITE);
+  WaitForSingleObject(process.Process(), INFINITE);
   DWORD exitCode = kCannotRun;
-  GetExitCodeProcess(process.hProcess, &exitCode);
+  GetExitCodeProcess(process.Process(), &exitCode);
   return static_cast<int>(exitCode);
 }
 
